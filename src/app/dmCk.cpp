@@ -1,6 +1,6 @@
 #include "app/dmCk.h"
 
-#include "app/schema.h"
+#include "files/schema.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
 
@@ -31,7 +31,7 @@ TdmCk::~TdmCk() {
 
 void TdmCk::DataModuleCreate(const QString& path) {
     try {
-        adocnCk_ = app::schema::openDatabase(path);
+        adocnCk_ = files::schema::openDatabase(path);
     } catch (const db::Error& e) {
         // Every later statement fails with the same text, so each window reports it.
         adocnCk_ = db::closedConnection(e.text());

@@ -85,6 +85,12 @@ void TmainFrm::buildMenu() {
         const QString name = c.name();
         connect(a, &QAction::triggered, this, [this, name] { open(name); });
     }
+    for (const core::Command& c : core::moreCommands()) {
+        QAction* a = bar->findChild<QMenu*>(QString::fromLatin1(c.menu))->addAction(c.text());
+        a->setObjectName(c.name());
+        const QString name = c.name();
+        connect(a, &QAction::triggered, this, [this, name] { open(name); });
+    }
 
     QAction* quit = bar->addAction(QStringLiteral("退出"));
     quit->setObjectName(QStringLiteral("N5"));
@@ -135,9 +141,11 @@ void TmainFrm::FormShow() {
 }
 
 void TmainFrm::applyRights() {
-    for (const core::Command& c : core::commands()) {
-        if (QAction* a = action(c.name()))
-            a->setEnabled(core::codes::grants(login_->operatorField(c.field())));
+    for (const auto* list : {&core::commands(), &core::moreCommands()}) {
+        for (const core::Command& c : *list) {
+            if (QAction* a = action(c.name()))
+                a->setEnabled(core::codes::grants(login_->operatorField(c.field())));
+        }
     }
 }
 

@@ -18,4 +18,13 @@ const std::vector<Command>& commands() {
     return c;
 }
 
+const std::vector<Command>& moreCommands() {
+    static const std::vector<Command> c = {
+        {"nHwll", "N3", "查询修改", "货物履历", "jxcx"},
+        {"nKchz", "N3", "查询修改", "库存汇总", "jxcx"},
+        {"nBackup", "N4", "代码维护", "备份数据库...", "czy"},
+    };
+    return c;
+}
+
 } // namespace core

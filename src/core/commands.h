@@ -21,4 +21,9 @@ struct Command {
 // The ten commands in menu order.
 const std::vector<Command>& commands();
 
+// Further items of the menus, each placed after the ten in the menu it names
+// and gated by the right of one of the ten (the operator window shows no right
+// column of its own for them).
+const std::vector<Command>& moreCommands();
+
 } // namespace core

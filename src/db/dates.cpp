@@ -10,6 +10,10 @@ namespace {
 const QString kStorage = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 }
 
+QDate firstDay() { return QDate(100, 1, 1); }
+QDate lastDay() { return QDate(9999, 12, 31); }
+bool inRange(const QDate& d) { return d.isValid() && d >= firstDay() && d <= lastDay(); }
+
 QString toStorage(const QDateTime& dt) {
     // Written by hand for the usual years: QDateTime::toString goes through the
     // calendar's general formatter, which shows in batches of thousands of rows.

@@ -8,6 +8,14 @@
 
 namespace db::dates {
 
+// The dates the system holds: from 0100-01-01 to 9999-12-31 (the old file's
+// range). Every box, picker, rule and engine keeps to it, so a date stored on
+// one engine reads the same on the other and sorts in its stored form.
+QDate firstDay();
+QDate lastDay();
+bool inRange(const QDate& d);
+inline bool inRange(const QDateTime& dt) { return inRange(dt.date()); }
+
 // The form in which dates are stored in the file: sortable and comparable as text.
 QString toStorage(const QDateTime& dt);
 std::optional<QDateTime> fromStorage(const QString& text);

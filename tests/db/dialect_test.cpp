@@ -1,4 +1,4 @@
-#include "app/schema.h"
+#include "files/schema.h"
 #include "db/dates.h"
 #include "support/testdb.h"
 
@@ -98,7 +98,7 @@ TEST_P(Schema, RefusesOverlongTextAndOutOfRangeShortsNamingTheField) {
 TEST_P(Schema, NewDatabaseHasRegionsAndIsNeverMadeTwice) {
     TestDb t;
     EXPECT_EQ(countRows(t.conn(), "select area_name from area"), 10);
-    EXPECT_THROW(app::schema::createDatabase(t.path()), db::DbError);
+    EXPECT_THROW(files::schema::createDatabase(t.path()), db::DbError);
     EXPECT_EQ(countRows(t.conn(), "select area_name from area"), 10);
 }
 
@@ -106,15 +106,15 @@ TEST(SchemaFile, FilesWithoutTheMarksAreRefused) {
     TestDb t;
     const QString other = t.dir() + "/other.db";
     db::openSqlite(other, true)->exec("create table x (a)");
-    EXPECT_THROW(app::schema::openDatabase(other), db::DbError);
+    EXPECT_THROW(files::schema::openDatabase(other), db::DbError);
 
     const QString junk = t.dir() + "/junk.mdb";
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("Standard Jet DB\0\0\0 random bytes that are no database at all", 64).repeated(64));
     f.close();
-    EXPECT_THROW(app::schema::openDatabase(junk), db::DbError);
-    EXPECT_THROW(app::schema::openDatabase(t.dir() + "/missing.mdb"), db::DbError);
+    EXPECT_THROW(files::schema::openDatabase(junk), db::DbError);
+    EXPECT_THROW(files::schema::openDatabase(t.dir() + "/missing.mdb"), db::DbError);
     EXPECT_FALSE(QFile::exists(t.dir() + "/missing.mdb"));
 }
 

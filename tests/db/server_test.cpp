@@ -1,7 +1,7 @@
 // What only the server engine has to show: its connection failures, rows read
 // while other statements run, the keys it assigns and its refusals.
-#include "app/schema.h"
-#include "app/schema_pg.h"
+#include "files/schema.h"
+#include "files/server.h"
 #include "core/schema.h"
 #include "db/postgres.h"
 #include "support/testdb.h"
@@ -25,7 +25,7 @@ protected:
 
 QString failureOf(const QString& uri) {
     try {
-        app::schema::openDatabase(uri);
+        files::schema::openDatabase(uri);
     } catch (const db::DbError& e) {
         return e.text();
     }
@@ -163,9 +163,9 @@ TEST_F(Server, CopyOfAFileKeepsEveryRowAndKeyAndGoesOnCountingAfterThem) {
     admin->exec(QString("DROP DATABASE IF EXISTS %1").arg(name));
     admin->exec(QString("CREATE DATABASE %1").arg(name));
     const QString uri = serverUri() + "&dbname=" + name;
-    const auto counted = app::schema::server::copy(file.path(), uri);
+    const auto counted = files::schema::server::copy(file.path(), uri);
     {
-        auto s = app::schema::openDatabase(uri);
+        auto s = files::schema::openDatabase(uri);
         ASSERT_EQ(counted.size(), core::schema::tables().size());
         for (size_t i = 0; i < counted.size(); ++i) {
             const core::schema::Table& t = core::schema::tables()[i];
@@ -177,7 +177,7 @@ TEST_F(Server, CopyOfAFileKeepsEveryRowAndKeyAndGoesOnCountingAfterThem) {
         s->exec("insert into hwgl (hwmc) values ('TP-X1')");
         EXPECT_EQ(s->lastInsertId(), 451);
         // A second copy into a database that holds the tables is refused whole.
-        EXPECT_THROW(app::schema::server::copy(file.path(), uri), db::DbError);
+        EXPECT_THROW(files::schema::server::copy(file.path(), uri), db::DbError);
         EXPECT_EQ(s->scalar("select count(*) from hwgl").toInt(), 449);
     }
     admin->exec(QString("DROP DATABASE %1 WITH (FORCE)").arg(name));

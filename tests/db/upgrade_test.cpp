@@ -1,4 +1,4 @@
-#include "app/schema.h"
+#include "files/schema.h"
 #include "support/testdb.h"
 
 #include <QTemporaryDir>
@@ -11,7 +11,7 @@ namespace {
 // a unit's store sale number a small integer.
 QString makeFirstVersionFile(const QTemporaryDir& dir) {
     const QString path = dir.filePath("old.mdb");
-    app::schema::createDatabase(path);
+    files::schema::createDatabase(path);
     auto c = db::openSqlite(path);
     c->exec("drop table hwxh");
     c->exec("create table hwxh (xh TEXT COLLATE NOCASE CONSTRAINT \"型号 最多 20 个字符\" CHECK (length(xh) <= 20), "
@@ -37,15 +37,15 @@ TEST(Upgrade, AnOlderFileIsRefusedNamingTheCommandAndUpgradesKeepingEveryRowAndK
     QTemporaryDir dir;
     const QString path = makeFirstVersionFile(dir);
     try {
-        app::schema::openDatabase(path);
+        files::schema::openDatabase(path);
         ADD_FAILURE() << "an older file was opened";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.text().contains("velmora-newdb --upgrade")) << e.text().toStdString();
     }
 
-    EXPECT_EQ(app::schema::upgradeDatabase(path), 1);
-    auto c = app::schema::openDatabase(path);
-    EXPECT_EQ(c->scalar("pragma user_version").toInt(), app::schema::kSchemaVersion);
+    EXPECT_EQ(files::schema::upgradeDatabase(path), 1);
+    auto c = files::schema::openDatabase(path);
+    EXPECT_EQ(c->scalar("pragma user_version").toInt(), files::schema::kSchemaVersion);
     // Models keep their stored order and get keys 1, 2, 3 in it.
     auto st = c->prepare("select xh_id, xh from hwxh order by xh_id");
     QStringList models;
@@ -60,5 +60,5 @@ TEST(Upgrade, AnOlderFileIsRefusedNamingTheCommandAndUpgradesKeepingEveryRowAndK
     EXPECT_THROW(c->exec("insert into hwxh (xh) values ('xh-a')"), db::DbError);
     EXPECT_EQ(c->scalar("select count(*) from sqlite_master where type = 'index' and tbl_name = 'hwgl'").toInt(), 6);
 
-    EXPECT_EQ(app::schema::upgradeDatabase(path), 0); // once is enough
+    EXPECT_EQ(files::schema::upgradeDatabase(path), 0); // once is enough
 }

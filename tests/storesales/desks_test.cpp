@@ -1,6 +1,6 @@
 // Two desks as two processes on one database, issuing to dealers, taking
 // units back and selling through a store from one pool of units at once.
-#include "app/schema.h"
+#include "files/schema.h"
 #include "outbound/issuer.h"
 #include "sales.h"
 #include "storesales/seller.h"
@@ -28,7 +28,7 @@ struct Tally {
 // One desk's work: a fixed sequence of issues (bar codes from a small shared
 // set), sales and take-backs of its own issued units. Returns what it did.
 Tally work(const QString& database, int desk, qint64 sale) {
-    auto conn = app::schema::openDatabase(database);
+    auto conn = files::schema::openDatabase(database);
     outbound::Issuer issuer(*conn);
     storesales::Seller seller(*conn);
     Tally t;

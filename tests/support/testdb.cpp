@@ -1,8 +1,8 @@
 #include "support/testdb.h"
 
-#include "app/schema.h"
-#include "app/schema_pg.h"
 #include "db/postgres.h"
+#include "files/schema.h"
+#include "files/server.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -33,7 +33,7 @@ QString withDatabase(const QString& uri, const QString& name) {
 // statements, so a changed definition makes a new one.
 QString templateDatabase(db::Connection& admin) {
     QCryptographicHash digest(QCryptographicHash::Sha1);
-    for (const QString& s : app::schema::server::definition())
+    for (const QString& s : files::schema::server::definition())
         digest.addData(s.toUtf8());
     const QString name = QStringLiteral("velmora_tmpl_") + QString::fromLatin1(digest.result().toHex().left(12));
     if (!admin.scalar(QStringLiteral("select 1 from pg_database where datname = ?"), {name}).isNull())
@@ -43,7 +43,7 @@ QString templateDatabase(db::Connection& admin) {
     const QString building =
         QStringLiteral("velmora_build_%1_%2").arg(getpid()).arg(QRandomGenerator::global()->generate());
     admin.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(building));
-    app::schema::createDatabase(withDatabase(serverUri(), building));
+    files::schema::createDatabase(withDatabase(serverUri(), building));
     try {
         admin.exec(QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(building, name));
     } catch (const db::DbError&) {
@@ -63,8 +63,8 @@ TestDb::TestDb() : TestDb(currentEngine()) {}
 TestDb::TestDb(Engine engine) : engine_(engine) {
     if (engine_ == Engine::Sqlite) {
         path_ = dir_.filePath(QStringLiteral("ck.mdb"));
-        app::schema::createDatabase(path_);
-        conn_ = app::schema::openDatabase(path_);
+        files::schema::createDatabase(path_);
+        conn_ = files::schema::openDatabase(path_);
         return;
     }
     if (serverUri().isEmpty())
@@ -74,7 +74,7 @@ TestDb::TestDb(Engine engine) : engine_(engine) {
     name_ = QStringLiteral("velmora_test_%1_%2").arg(getpid()).arg(QRandomGenerator::global()->generate());
     admin->exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE \"%2\"").arg(name_, from));
     path_ = withDatabase(serverUri(), name_);
-    conn_ = app::schema::openDatabase(path_);
+    conn_ = files::schema::openDatabase(path_);
 }
 
 TestDb::~TestDb() {
@@ -87,7 +87,7 @@ TestDb::~TestDb() {
     }
 }
 
-std::unique_ptr<db::Connection> TestDb::openAnother() const { return app::schema::openDatabase(path_); }
+std::unique_ptr<db::Connection> TestDb::openAnother() const { return files::schema::openDatabase(path_); }
 
 void TestDb::refuse(const QString& name, const QString& write, const QString& table, const QString& condition) {
     if (engine_ == Engine::Sqlite) {

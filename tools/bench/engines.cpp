@@ -1,12 +1,12 @@
 // In a run on a server, the file's bare read of every unit, which the
 // server's lists are measured against.
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 
 #include <string>
 
 BENCH_CASE("raw-step-file") {
-    auto c = app::schema::openDatabase(ctx.goodsSqliteFile());
+    auto c = files::schema::openDatabase(ctx.goodsSqliteFile());
     timer.start();
     auto st = c->prepare(QStringLiteral("select * from hwgl order by hwid"));
     qint64 rows = 0, sum = 0;

@@ -1,6 +1,6 @@
 // Exporting 100,000 goods rows: the export walk into an .xlsx against a bare
 // libxlsxwriter loop that writes the same cells from memory.
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 #include "bench/support.h"
 #include "data/dataset.h"
@@ -20,7 +20,7 @@ constexpr int kRows = 100000;
 struct GoodsList {
     std::unique_ptr<db::Connection> conn;
     std::unique_ptr<data::DataSet> suppliers, categories, list;
-    explicit GoodsList(const QString& file) : conn(app::schema::openDatabase(file)) {
+    explicit GoodsList(const QString& file) : conn(files::schema::openDatabase(file)) {
         suppliers = std::make_unique<data::DataSet>(*conn);
         categories = std::make_unique<data::DataSet>(*conn);
         list = std::make_unique<data::DataSet>(*conn);

@@ -1,5 +1,5 @@
 // Opening a large list: a bare engine loop against the same rows read as a DataSet.
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 #include "data/dataset.h"
 #include "ui/datagrid.h"
@@ -10,7 +10,7 @@
 #include <string>
 
 BENCH_CASE("raw-step") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     timer.start();
     auto st = c->prepare(QStringLiteral("select * from hwgl order by hwid"));
     qint64 rows = 0, sum = 0;
@@ -30,7 +30,7 @@ BENCH_CASE("raw-step") {
 }
 
 BENCH_CASE("dataset-open") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     data::DataSet list(*c);
     list.setSql(QStringLiteral("select * from hwgl order by hwid"));
     list.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
@@ -44,7 +44,7 @@ BENCH_CASE("dataset-open") {
 
 // The same list in a grid: shown, then scrolled to the end and back, painting each time.
 BENCH_CASE("grid-1M-scroll") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     data::DataSet list(*c);
     list.setSql(QStringLiteral("select * from hwgl order by hwid"));
     list.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));

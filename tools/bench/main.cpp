@@ -3,8 +3,8 @@
 // of its own, and prints one line per case (its fastest run), then each case
 // against its bare case and the limits. --keep makes the goods file once at
 // FILE and uses it again in later runs.
-#include "app/schema.h"
-#include "app/schema_pg.h"
+#include "files/schema.h"
+#include "files/server.h"
 #include "bench/bench.h"
 #include "db/postgres.h"
 
@@ -74,14 +74,14 @@ QString Context::goodsSqliteFile() const {
 QString Context::freshFile(const QString& name) const {
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".mdb");
     QFile::remove(path);
-    app::schema::createDatabase(path);
+    files::schema::createDatabase(path);
     return path;
 }
 
 // A file with `rows` goods units of 50 models from 5 suppliers, a third of them issued.
 static void makeGoodsFile(const QString& path, int rows) {
-    app::schema::createDatabase(path);
-    auto c = app::schema::openDatabase(path);
+    files::schema::createDatabase(path);
+    auto c = files::schema::openDatabase(path);
     // A page cache large enough for the whole batch: without it the transaction
     // spills its pages into the log over and over.
     c->exec(QStringLiteral("PRAGMA cache_size = -400000"));
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     bench::Context ctx{dir.path(), rows, server};
     bench::baseFile = kept.isEmpty() ? dir.path() + QStringLiteral("/base.mdb") : kept;
     if (!kept.isEmpty() && QFile::exists(kept)) {
-        const int held = app::schema::openDatabase(kept)->scalar(QStringLiteral("select count(*) from hwgl")).toInt();
+        const int held = files::schema::openDatabase(kept)->scalar(QStringLiteral("select count(*) from hwgl")).toInt();
         if (held != rows) {
             std::fprintf(stderr, "%s holds %d goods rows, not %d\n", qPrintable(kept), held, rows);
             return 2;
@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
         auto admin = db::openPostgres(server);
         admin->exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(bench::kServerGoods));
         admin->exec(QStringLiteral("CREATE DATABASE %1").arg(bench::kServerGoods));
-        app::schema::server::copy(bench::baseFile, bench::onServer(server, bench::kServerGoods));
+        files::schema::server::copy(bench::baseFile, bench::onServer(server, bench::kServerGoods));
         db::openPostgres(bench::onServer(server, bench::kServerGoods))->exec(QStringLiteral("VACUUM ANALYZE"));
         t.stop();
         std::fprintf(stderr, "copied them to the server in %.0f ms\n", t.ms());

@@ -1,7 +1,7 @@
 // Master data on a large catalogue: opening the model window on a category of
 // 20,000 models, and adding models one by one (each new code is checked over
 // all categories before it is stored).
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 #include "bench/support.h"
 #include "masterdata/hwxh.h"
@@ -20,7 +20,7 @@ constexpr int kAdded = 200;
 
 std::unique_ptr<db::Connection> catalogue(bench::Context& ctx) {
     const QString file = ctx.freshFile(QStringLiteral("catalogue.mdb"));
-    auto c = app::schema::openDatabase(file);
+    auto c = files::schema::openDatabase(file);
     c->exec(QStringLiteral("insert into cktype (type_name) values (?), (?)"),
             {QStringLiteral("笔记本"), QStringLiteral("台式机")});
     db::Transaction tx(*c);

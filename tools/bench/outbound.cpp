@@ -1,5 +1,5 @@
 // Dealer outbound on a large file: opening the window, and issuing units from it.
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 #include "bench/support.h"
 #include "outbound/ck.h"
@@ -15,7 +15,7 @@
 #include <string>
 
 BENCH_CASE("outbound-open-1M") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     timer.start();
     TckFrm w(*c);
     w.show(); // loads the choices and the (empty) list of issued units
@@ -27,7 +27,7 @@ BENCH_CASE("outbound-open-1M") {
 // Issues through the window (checks, choice, update, list re-read), then one
 // refused duplicate; reports the mean and the slowest press.
 BENCH_CASE("outbound-issue-1M") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     bench::QuietPrompter prompter;
     TckFrm w(*c);
     w.show();

@@ -1,7 +1,7 @@
 // The goods list on the shared file: a million units opened in the window
 // against the bare engine loop (raw-step), selective queries served by an
 // index, and the export of 100,000 listed units against export-bare-100k.
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 #include "export/exporter.h"
 #include "export/layouts.h"
@@ -30,7 +30,7 @@ std::string plan(db::Connection& c, const data::Criteria& criteria, bool server)
 
 // Opens the goods list as the query window does and lets it paint its first lines.
 std::string openList(bench::Context& ctx, bench::Timer& timer, const queries::GoodsQuery& q) {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     const data::Criteria criteria = queries::goodsCriteria(q);
     timer.start();
     TckmxFrm w(*c);
@@ -48,7 +48,7 @@ std::string openList(bench::Context& ctx, bench::Timer& timer, const queries::Go
 
 // The query window itself: created and shown with its choices filled.
 BENCH_CASE("goods-query-open") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     timer.start();
     TqueryFrm w(*c);
     w.show();
@@ -83,7 +83,7 @@ BENCH_CASE("goods-query-bill") {
 
 // Stock-in days of the shared file's first 70 days: about 100,000 units.
 BENCH_CASE("goods-export-100k") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     queries::GoodsQuery q;
     q.stockIn = queries::DayRange{QDate(2025, 1, 1), QDate(2025, 1, 1).addDays(69)};
     TckmxFrm w(*c);

@@ -4,7 +4,7 @@
 #include "app/dmCk.h"
 #include "app/mainFrm.h"
 #include "app/passwords.h"
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 #include "core/codes.h"
 
@@ -87,7 +87,7 @@ BENCH_CASE("startup") {
     const QString file = ctx.goodsFile();
     {
         // A file in use has its operators: the first start would make the default one.
-        auto c = app::schema::openDatabase(file);
+        auto c = files::schema::openDatabase(file);
         c->exec(QStringLiteral("insert into operator (op_code, op_name, czy, password) values (?, ?, ?, ?)"),
                 {QStringLiteral("admin"), QStringLiteral("管理员"), core::codes::kGranted,
                  app::passwords::hash(QStringLiteral("qezmu"))});

@@ -1,6 +1,6 @@
 // Registering 10,000 units at once: the rule on its own, and the window with
 // its grid in step, against a file that already holds the goods rows.
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 #include "core/codes.h"
 #include "data/dataset.h"
@@ -27,7 +27,7 @@ std::string figures(db::Connection& c, const data::DataSet& list) {
 } // namespace
 
 BENCH_CASE("stockin-10k") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     data::DataSet units(*c);
     units.setSql(QStringLiteral("select * from hwgl where rkrq = ? and if_in = ?"),
                  {db::Value(QDate::currentDate()), core::codes::kInStock});
@@ -42,7 +42,7 @@ BENCH_CASE("stockin-10k") {
 // The same 10,000 rows with one prepared statement in one transaction: what the
 // engine itself needs for them.
 BENCH_CASE("stockin-bare-10k") {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     const stockin::Entry e = tenThousand();
     const int n = e.quantity.toInt();
     timer.start();
@@ -66,7 +66,7 @@ namespace {
 
 // "入库 &a" in the stock-in window for `quantity` units; the time until the grid shows them.
 std::string fromWindow(bench::Context& ctx, bench::Timer& timer, const QString& quantity) {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     TrkglFrm w(*c);
     w.show();
     QApplication::processEvents();

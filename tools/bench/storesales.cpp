@@ -1,6 +1,6 @@
 // Store sales on a large file: opening the entry window over 1,000,000 units and
 // 10,000 unfinished sales, selling units from it, and exporting the sales.
-#include "app/schema.h"
+#include "files/schema.h"
 #include "bench/bench.h"
 #include "bench/support.h"
 #include "export/exporter.h"
@@ -25,7 +25,7 @@ constexpr int kSales = 10000;
 
 // The goods file with 10,000 unfinished sales, each with one issued unit.
 std::unique_ptr<db::Connection> salesFile(bench::Context& ctx) {
-    auto c = app::schema::openDatabase(ctx.goodsFile());
+    auto c = files::schema::openDatabase(ctx.goodsFile());
     db::Transaction tx(*c);
     c->exec(QStringLiteral("insert into jxs (mc, dq, type) values ('银泰卖场', '杭州', 'mc')"));
     auto ins = c->prepare(

@@ -1,15 +1,17 @@
-#include "app/schema.h"
+#include "files/schema.h"
 
-#include "app/schema_pg.h"
 #include "core/schema.h"
 #include "db/postgres.h"
+#include "files/server.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <vector>
 
-namespace app::schema {
+namespace files::schema {
 
 using core::schema::Column;
 using core::schema::Kind;
@@ -92,6 +94,8 @@ void createDatabase(const QString& path) {
         return server::create(path);
     if (QFile::exists(path))
         throw db::DbError(QStringLiteral("文件 %1 已经存在，不会覆盖").arg(path));
+    if (const QDir folder = QFileInfo(path).absoluteDir(); !folder.exists())
+        throw db::DbError(QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder.path())));
     auto conn = db::openSqlite(path, true);
     {
         db::Transaction tx(*conn);
@@ -165,4 +169,4 @@ std::unique_ptr<db::Connection> openDatabase(const QString& path) {
     return conn;
 }
 
-} // namespace app::schema
+} // namespace files::schema

@@ -9,7 +9,7 @@
 #include <vector>
 
 // The database on a PostgreSQL server, made from the same description as the file.
-namespace app::schema::server {
+namespace files::schema::server {
 
 // The statements that create the tables, indexes, marks and region rows.
 std::vector<QString> definition();
@@ -32,4 +32,4 @@ int upgrade(const QString& uri);
 // Returns each table's name with the rows the server holds after the copy.
 std::vector<std::pair<QString, qint64>> copy(const QString& file, const QString& uri);
 
-} // namespace app::schema::server
+} // namespace files::schema::server

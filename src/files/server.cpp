@@ -1,12 +1,12 @@
-#include "app/schema_pg.h"
+#include "files/server.h"
 
-#include "app/schema.h"
 #include "core/schema.h"
 #include "db/postgres.h"
+#include "files/schema.h"
 
 #include <QStringList>
 
-namespace app::schema::server {
+namespace files::schema::server {
 
 using core::schema::Column;
 using core::schema::Kind;
@@ -211,4 +211,4 @@ std::vector<std::pair<QString, qint64>> copy(const QString& file, const QString&
     return counted;
 }
 
-} // namespace app::schema::server
+} // namespace files::schema::server

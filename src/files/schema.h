@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace app::schema {
+namespace files::schema {
 
 using core::schema::applicationId;
 using core::schema::fileName;
@@ -31,4 +31,4 @@ int upgradeDatabase(const QString& path);
 // of an older version (naming the command that upgrades it).
 std::unique_ptr<db::Connection> openDatabase(const QString& path);
 
-} // namespace app::schema
+} // namespace files::schema

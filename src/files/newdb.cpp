@@ -1,0 +1,127 @@
+#include "files/newdb.h"
+
+#include "db/postgres.h"
+#include "files/schema.h"
+#include "files/server.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace files::newdb {
+
+namespace {
+
+// How a database is named in what the tool prints: a file by its path, a
+// server's database by server and name (never a password).
+QString shown(const QString& target) { return db::isServerUri(target) ? db::serverName(target) : target; }
+
+int create(const QStringList& operands, const Output& o) {
+    const QString& target = operands[0];
+    files::schema::createDatabase(target);
+    o.out(QStringLiteral("created %1\n").arg(shown(target)));
+    return 0;
+}
+
+int upgrade(const QStringList& operands, const Output& o) {
+    const QString& target = operands[0];
+    const int from = files::schema::upgradeDatabase(target);
+    if (from == 0)
+        o.out(QStringLiteral("%1 is up to date (version %2)\n").arg(shown(target)).arg(files::schema::kSchemaVersion));
+    else
+        o.out(QStringLiteral("upgraded %1 from version %2 to %3\n")
+                  .arg(shown(target))
+                  .arg(from)
+                  .arg(files::schema::kSchemaVersion));
+    return 0;
+}
+
+int copy(const QStringList& operands, const Output& o) {
+    const QString& file = operands[0];
+    const QString& uri = operands[1];
+    if (!db::isServerUri(uri)) {
+        o.err(QStringLiteral("velmora-newdb: --copy 的目标必须是 postgresql:// 连接 URI，而不是 %1\n").arg(uri));
+        return 2;
+    }
+    for (const auto& [table, rows] : files::schema::server::copy(file, uri))
+        o.out(QStringLiteral("%1 %2\n").arg(table, -10).arg(rows));
+    o.out(QStringLiteral("copied %1 to %2\n").arg(file, shown(uri)));
+    return 0;
+}
+
+// One thing the tool does: the option that asks for it (empty for the plain
+// create), the operands it takes, their names in the usage text.
+struct Command {
+    QString option;
+    int operands;
+    QString synopsis;
+    std::function<int(const QStringList&, const Output&)> run;
+};
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> c = {
+        {QString(), 1, QStringLiteral("PATH|URI"), create},
+        {QStringLiteral("--upgrade"), 1, QStringLiteral("PATH|URI"), upgrade},
+        {QStringLiteral("--copy"), 2, QStringLiteral("PATH URI"), copy},
+    };
+    return c;
+}
+
+} // namespace
+
+QString usage() {
+    QString text;
+    for (const Command& c : commands())
+        text += (text.isEmpty() ? QStringLiteral("usage: velmora-newdb ") : QStringLiteral("       velmora-newdb ")) +
+                (c.option.isEmpty() ? QString() : c.option + QLatin1Char(' ')) + c.synopsis + QLatin1Char('\n');
+    text += QStringLiteral("       velmora-newdb --help\n"
+                           "\n"
+                           "  PATH|URI           creates an empty database: a new file (never overwrites one),\n"
+                           "                     or the tables in an empty database on a PostgreSQL server\n"
+                           "  --upgrade PATH|URI brings a database of an older version to the present one\n"
+                           "  --copy PATH URI    copies a database file into an empty database on a server\n"
+                           "\n"
+                           "PATH names a database file, URI a database on a PostgreSQL server\n"
+                           "(postgresql://user@server/database).\n");
+    return text;
+}
+
+int run(const QStringList& arguments, const Output& o) {
+    if (arguments.size() == 1 && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
+        o.out(usage());
+        return 0;
+    }
+    const auto refuse = [&](const QString& why) {
+        o.err(QStringLiteral("velmora-newdb: %1\n\n").arg(why) + usage());
+        return 2;
+    };
+    if (arguments.isEmpty())
+        return refuse(QStringLiteral("缺少参数"));
+    const QString& first = arguments[0];
+    const bool option = first.startsWith(QLatin1Char('-'));
+    for (const Command& c : commands()) {
+        if (option ? c.option != first : !c.option.isEmpty())
+            continue;
+        const QStringList operands = option ? arguments.mid(1) : arguments;
+        if (operands.size() != c.operands)
+            return refuse(QStringLiteral("%1 需要 %2 个参数：%3")
+                              .arg(option ? first : QStringLiteral("velmora-newdb"))
+                              .arg(c.operands)
+                              .arg(c.synopsis));
+        for (const QString& a : operands) {
+            // A name that looks like an option is a mistyped option, not a file to make.
+            if (a.startsWith(QLatin1Char('-')))
+                return refuse(QStringLiteral("未知的选项：%1").arg(a));
+        }
+        try {
+            return c.run(operands, o);
+        } catch (const db::Error& e) {
+            o.err(QStringLiteral("velmora-newdb: %1\n").arg(e.text()));
+            return 1;
+        }
+    }
+    return refuse(QStringLiteral("未知的选项：%1").arg(first));
+}
+
+} // namespace files::newdb
