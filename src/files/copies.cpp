@@ -88,8 +88,10 @@ std::unique_ptr<db::Connection> openMarked(const QString& file, qint64& version)
 
 // Writes everything `from` holds into the new file `file`, standing alone (no
 // log beside it, now or when it is opened later). Returns the open copy;
-// nothing when `progress` stopped it. A failure leaves no file behind.
-std::unique_ptr<db::Connection> writeCopy(db::Connection& from, const QString& file, const Progress& progress) {
+// nothing when `progress` stopped it. A failure leaves no file behind and is
+// told naming the file the copy is for.
+std::unique_ptr<db::Connection> writeCopy(db::Connection& from, const QString& file, const QString& forFile,
+                                          const Progress& progress) {
     removeWithCompanions(file);
     Unfinished unfinished(file);
     std::unique_ptr<db::Connection> to;
@@ -107,7 +109,7 @@ std::unique_ptr<db::Connection> writeCopy(db::Connection& from, const QString& f
         to->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     } catch (const db::DbError& e) {
         to.reset();
-        throw writingFailed(e, file);
+        throw writingFailed(e, forFile);
     }
     unfinished.done();
     return to;
@@ -237,7 +239,7 @@ std::optional<Report> backup(const QString& database, const QString& copy, const
     auto from = openMarked(r.from, version);
     const QString part = partName(r.to);
     Unfinished unfinished(part);
-    auto to = writeCopy(*from, part, options.progress);
+    auto to = writeCopy(*from, part, r.to, options.progress);
     from.reset();
     if (!to)
         return std::nullopt;
@@ -322,7 +324,7 @@ std::optional<Restored> restore(const QString& copy, const QString& database, co
                               .arg(core::schema::kSchemaVersion));
     const QString stage = partName(r.copy.to);
     Unfinished unfinished(stage);
-    auto staged = writeCopy(*from, stage, progress);
+    auto staged = writeCopy(*from, stage, r.copy.to, progress);
     from.reset();
     if (!staged)
         return std::nullopt;
@@ -372,7 +374,7 @@ std::optional<Restored> restore(const QString& copy, const QString& database, co
     {
         const QString keptPart = partName(r.kept);
         Unfinished keptUnfinished(keptPart);
-        writeCopy(*alone, keptPart, {}).reset();
+        writeCopy(*alone, keptPart, r.kept, {}).reset();
         place(keptPart, r.kept, false);
         keptUnfinished.done();
     }

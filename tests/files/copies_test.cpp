@@ -190,3 +190,31 @@ TEST(Copies, TheDailyCopyOfAnotherFileTakesItsName) {
     EXPECT_EQ(d.made, dir.filePath("backup/branch.shop-2025-03-10.db"));
     EXPECT_EQ(files::copies::daily(path, QDate(2025, 3, 11), 1).removed, QStringList{"branch.shop-2025-03-10.db"});
 }
+
+TEST(Copies, ACopyReplacesAnotherOnlyWhenNobodyHasItOpenAndNothingOfTheOldOneComesBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ck.mdb");
+    files::schema::createDatabase(path);
+    testing_support::addUnit(*files::schema::openDatabase(path), "XH-1", "now");
+    const QString copy = dir.filePath("copy.mdb");
+    files::schema::createDatabase(copy);
+    files::copies::Options replace;
+    replace.overwrite = true;
+    {
+        // A desk works on the old copy: it is not replaced under it.
+        auto desk = files::schema::openDatabase(copy);
+        testing_support::addUnit(*desk, "XH-OLD", "old");
+        try {
+            files::copies::backup(path, copy, replace);
+            ADD_FAILURE() << "replaced a file in use";
+        } catch (const db::DbError& e) {
+            EXPECT_TRUE(e.text().contains("正在使用：不能覆盖")) << e.text().toStdString();
+        }
+        // The desk stops without closing the file: its log stays beside it.
+        ASSERT_TRUE(QFile::copy(copy + "-wal", dir.filePath("left.wal")));
+    }
+    ASSERT_TRUE(QFile::rename(dir.filePath("left.wal"), copy + "-wal"));
+    ASSERT_TRUE(files::copies::backup(path, copy, replace));
+    EXPECT_FALSE(QFile::exists(copy + "-wal"));
+    EXPECT_EQ(units(*readOnly(copy)), units(*files::schema::openDatabase(path)));
+}
