@@ -220,7 +220,7 @@ void refuseInUse(const QString& file) {
 
 QString serverRefusal(bool restoring) {
     return restoring ? QStringLiteral("数据库服务器上的数据库请用服务器自己的工具 pg_restore 恢复，例如："
-                                      "pg_restore --clean -d postgresql://用户@服务器/数据库 velmora.dump")
+                                      "pg_restore --clean --if-exists -d postgresql://用户@服务器/数据库 velmora.dump")
                      : QStringLiteral("数据库服务器上的数据库请用服务器自己的工具 pg_dump 备份，例如："
                                       "pg_dump -Fc -f velmora.dump postgresql://用户@服务器/数据库");
 }
