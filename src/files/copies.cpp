@@ -96,7 +96,12 @@ std::unique_ptr<db::Connection> writeCopy(db::Connection& from, const QString& f
     Unfinished unfinished(file);
     std::unique_ptr<db::Connection> to;
     try {
-        to = db::openSqlite(file, true);
+        try {
+            to = db::openSqlite(file, true);
+        } catch (const db::DbError& e) {
+            throw db::DbError(QStringLiteral("不能写入 %1").arg(native(forFile)), {}, db::DbErrorKind::ReadOnly,
+                              e.engineText());
+        }
         // A new file has nothing to roll back to: a copy that fails is removed.
         to->exec(QStringLiteral("PRAGMA journal_mode = OFF"));
         const db::CopyProgress pages = [&](qint64 done, qint64 total) {
@@ -127,10 +132,10 @@ bool check(db::Connection& conn, const QString& source, const Progress& progress
     if (!problems.isEmpty()) {
         qWarning("integrity_check of a copy of %s: %s", qPrintable(source),
                  qPrintable(problems.join(QLatin1String("; "))));
-        throw db::DbError(QStringLiteral("数据库文件 %1 已损坏，检查发现：%2")
-                              .arg(native(source), problems.mid(0, 3).join(QStringLiteral("；"))),
-                          QStringLiteral("PRAGMA integrity_check"), db::DbErrorKind::NotADatabase,
-                          problems.join(QLatin1Char('\n')));
+        // What the check found is the engine's words: for the log.
+        throw db::DbError(
+            QStringLiteral("数据库文件 %1 已损坏：完整性检查发现 %2 处问题").arg(native(source)).arg(problems.size()),
+            QStringLiteral("PRAGMA integrity_check"), db::DbErrorKind::NotADatabase, problems.join(QLatin1Char('\n')));
     }
     return true;
 }

@@ -242,7 +242,7 @@ TEST(Newdb, RestoreRefusesACopyThatIsNotSoundAndChangesNothing) {
         {"junk.mdb", "junk.mdb 不是有效的数据库文件或已损坏"},
         {"other.mdb", "other.mdb 不是本系统的数据库文件"},
         {"newer.mdb", "newer.mdb 的版本 (4) 比程序 (3) 新，不能恢复"},
-        {"damaged.mdb", "damaged.mdb 已损坏，检查发现：row "},
+        {"damaged.mdb", "damaged.mdb 已损坏：完整性检查发现 "},
     };
     const QStringList before = filesIn(dir);
     for (const auto& c : cases) {
