@@ -1,4 +1,5 @@
 // Velmora: start-up. Title, data module (the one connection), main window, loop.
+#include "app/copies.h"
 #include "app/dmCk.h"
 #include "app/mainFrm.h"
 #include "app/openers.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     }
 
     TdmCk data(start.database);
+    app::dailyCopy(data.adocnCk());
     TmainFrm mainFrm(data.adocnCk(), app::windowOpeners(data.adocnCk()));
     mainFrm.show();
     return app.exec();

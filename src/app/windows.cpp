@@ -1,4 +1,5 @@
 // Which window each menu item opens. Each window folder adds its entries here.
+#include "app/copies.h"
 #include "app/openers.h"
 #include "masterdata/cktype.h"
 #include "masterdata/hwxh.h"
@@ -44,6 +45,7 @@ Openers windowOpeners(db::Connection& conn) {
         {QStringLiteral("nCpxh"), modal<ThwxhFrm>(conn)}, {QStringLiteral("nJxszl"), modal<TjxsFrm>(conn)},
         {QStringLiteral("nCzy"), modal<TOperFrm>(conn)},  {QStringLiteral("nJxscx"), modeless<TqueryFrm>(conn)},
         {QStringLiteral("nMcxs"), modal<TmcFrm>(conn)},   {QStringLiteral("nMccx"), modeless<TquerymcFrm>(conn)},
+        {QStringLiteral("nBackup"), backupCommand(conn)},
     };
 }
 

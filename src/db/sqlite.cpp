@@ -2,11 +2,13 @@
 #include "core/schema.h"
 #include "db/connection.h"
 #include "db/dates.h"
+#include "db/filecopy.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <sqlite3.h>
 
@@ -193,7 +195,9 @@ private:
 
 class SqliteConnection : public Connection {
 public:
-    SqliteConnection(const QString& path, bool create) : path_(path) {
+    // `wait`: a statement that meets another connection's lock waits for it
+    // (up to the busy limit); without it, it fails at once.
+    SqliteConnection(const QString& path, bool create, bool wait = true) : path_(path) {
         // A "file:" URI may ask for a read-only open ("?mode=ro").
         const bool uri = path.startsWith(QLatin1String("file:"));
         const QString file = uri ? QUrl(path).toLocalFile() : path;
@@ -208,7 +212,8 @@ public:
         }
         sqlite3_extended_result_codes(h_, 0);
         // A second desk on the same file waits for the write lock instead of failing.
-        sqlite3_busy_handler(h_, onBusy, &waiting_);
+        if (wait)
+            sqlite3_busy_handler(h_, onBusy, &waiting_);
     }
     ~SqliteConnection() override { sqlite3_close_v2(h_); }
 
@@ -235,6 +240,8 @@ public:
     // Every write transaction holds the file's one write lock from its start.
     void serialize(const QString&) override {}
 
+    sqlite3* handle() const { return h_; }
+
 private:
     sqlite3* h_ = nullptr;
     QString path_;
@@ -249,5 +256,136 @@ std::unique_ptr<Connection> openSqlite(const QString& path, bool create) {
 
 void setBusyHook(std::function<void(bool waiting)> hook) { busyHook() = std::move(hook); }
 void setBusyWaitLimit(int milliseconds) { busyWaitMs() = milliseconds; }
+
+namespace {
+
+sqlite3* handleOf(const Connection& c) {
+    const auto* s = dynamic_cast<const SqliteConnection*>(&c);
+    if (!s || !s->handle())
+        throw DbError(QStringLiteral("只有数据库文件才能这样复制"));
+    return s->handle();
+}
+
+// Runs a statement that needs no busy wait and returns nothing, as the engine has it.
+void run(sqlite3* h, const char* sql) {
+    if (const int rc = sqlite3_exec(h, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        throw failure(h, rc, QString::fromLatin1(sql));
+}
+
+} // namespace
+
+QString databaseFile(const Connection& conn) {
+    const auto* s = dynamic_cast<const SqliteConnection*>(&conn);
+    if (!s || !s->handle())
+        return {};
+    const char* file = sqlite3_db_filename(s->handle(), "main");
+    return file ? QString::fromUtf8(file) : QString();
+}
+
+bool copyDatabase(Connection& from, Connection& to, const CopyProgress& progress) {
+    sqlite3* src = handleOf(from);
+    sqlite3* dst = handleOf(to);
+    // A deferred transaction that has read takes no lock that writers wait
+    // for: in write-ahead-log mode it only pins the state this copy sees.
+    const bool ownRead = sqlite3_get_autocommit(src) != 0;
+    if (ownRead)
+        run(src, "BEGIN DEFERRED");
+    const auto endRead = [&] {
+        if (ownRead && !sqlite3_get_autocommit(src))
+            sqlite3_exec(src, "COMMIT", nullptr, nullptr, nullptr);
+    };
+    sqlite3_backup* b = nullptr;
+    int rc = SQLITE_OK;
+    bool stopped = false;
+    try {
+        // The read transaction starts with this read; the page count sizes the
+        // steps so that progress moves about a hundred times on a large file.
+        const qint64 pages = from.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+        const int step = static_cast<int>(std::max<qint64>(64, pages / 100));
+        b = sqlite3_backup_init(dst, "main", src, "main");
+        if (!b)
+            throw failure(dst, sqlite3_errcode(dst), QStringLiteral("backup"));
+        int waited = 0;
+        for (;;) {
+            rc = sqlite3_backup_step(b, step);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                if (waited >= busyWaitMs())
+                    break;
+                sqlite3_sleep(10);
+                waited += 10;
+                continue;
+            }
+            if (rc != SQLITE_OK)
+                break;
+            const qint64 total = sqlite3_backup_pagecount(b);
+            if (progress && !progress(total - sqlite3_backup_remaining(b), total)) {
+                stopped = true;
+                break;
+            }
+        }
+    } catch (...) {
+        if (b)
+            sqlite3_backup_finish(b);
+        endRead();
+        throw;
+    }
+    const qint64 total = sqlite3_backup_pagecount(b);
+    const int finished = sqlite3_backup_finish(b);
+    endRead();
+    if (stopped)
+        return false;
+    if (rc != SQLITE_DONE)
+        throw failure(dst, finished != SQLITE_OK ? finished : rc, QStringLiteral("backup"));
+    if (progress)
+        progress(total, total);
+    return true;
+}
+
+bool checkDatabase(Connection& conn, QStringList& problems, const CopyProgress& progress) {
+    sqlite3* h = handleOf(conn);
+    struct Tick {
+        const CopyProgress& progress;
+        bool stopped = false;
+    } tick{progress};
+    if (progress) {
+        // Every so many engine steps; a long check stays answerable.
+        sqlite3_progress_handler(
+            h, 20000,
+            [](void* p) {
+                auto* t = static_cast<Tick*>(p);
+                t->stopped = t->stopped || !t->progress(0, 0);
+                return t->stopped ? 1 : 0;
+            },
+            &tick);
+    }
+    problems.clear();
+    try {
+        for (auto st = conn.prepare(QStringLiteral("PRAGMA integrity_check")); st->step();)
+            problems << st->value(0).toString();
+    } catch (const DbError&) {
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        if (tick.stopped)
+            return false;
+        throw;
+    }
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    if (problems == QStringList{QStringLiteral("ok")})
+        problems.clear();
+    return true;
+}
+
+std::unique_ptr<Connection> openSqliteAlone(const QString& path) {
+    auto c = std::make_unique<SqliteConnection>(path, false, false);
+    // Every connection to a file in write-ahead-log mode (the program keeps its
+    // file so) holds a shared lock on it while it is open, so an exclusive lock
+    // is only had when no other connection exists. Exclusive locking mode keeps
+    // it after the transaction, until this connection closes.
+    run(c->handle(), "PRAGMA locking_mode = EXCLUSIVE");
+    run(c->handle(), "BEGIN EXCLUSIVE");
+    run(c->handle(), "COMMIT");
+    return c;
+}
 
 } // namespace db

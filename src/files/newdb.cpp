@@ -1,6 +1,7 @@
 #include "files/newdb.h"
 
 #include "db/postgres.h"
+#include "files/copies.h"
 #include "files/schema.h"
 #include "files/server.h"
 
@@ -50,6 +51,51 @@ int copy(const QStringList& operands, const Output& o) {
     return 0;
 }
 
+// Each table of a copy with its rows, as the tool prints them.
+void printRows(const std::vector<std::pair<QString, qint64>>& rows, const Output& o) {
+    for (const auto& [table, count] : rows)
+        o.out(QStringLiteral("%1 %2\n").arg(table, -10).arg(count));
+}
+
+int backup(const QStringList& operands, const Output& o) {
+    const QString& file = operands[0];
+    const QString& copy = operands[1];
+    if (db::isServerUri(file) || db::isServerUri(copy)) {
+        o.err(QStringLiteral("velmora-newdb: %1\n").arg(files::copies::serverRefusal(false)));
+        return 2;
+    }
+    const auto r = files::copies::backup(file, copy);
+    printRows(r->rows, o);
+    o.out(QStringLiteral("backed up %1 to %2: %3 bytes, integrity_check ok\n").arg(file, copy).arg(r->bytes));
+    return 0;
+}
+
+int restore(const QStringList& operands, const Output& o) {
+    const QString& copy = operands[0];
+    const QString& file = operands[1];
+    if (db::isServerUri(file) || db::isServerUri(copy)) {
+        o.err(QStringLiteral("velmora-newdb: %1\n").arg(files::copies::serverRefusal(true)));
+        return 2;
+    }
+    const auto r = files::copies::restore(copy, file, QDateTime::currentDateTime());
+    printRows(r->copy.rows, o);
+    if (r->upgradedFrom)
+        o.out(QStringLiteral("upgraded the copy from version %1 to %2\n")
+                  .arg(r->upgradedFrom)
+                  .arg(files::schema::kSchemaVersion));
+    if (!r->kept.isEmpty()) {
+        // In the folder the file was named in, as it was named.
+        const QString folder = QFileInfo(file).path();
+        const QString name = QFileInfo(r->kept).fileName();
+        o.out(QStringLiteral("kept the replaced %1 as %2\n")
+                  .arg(file, folder == QLatin1String(".")
+                                 ? name
+                                 : QDir::toNativeSeparators(folder + QLatin1Char('/') + name)));
+    }
+    o.out(QStringLiteral("restored %1 to %2 (integrity_check ok)\n").arg(copy, file));
+    return 0;
+}
+
 // One thing the tool does: the option that asks for it (empty for the plain
 // create), the operands it takes, their names in the usage text.
 struct Command {
@@ -64,6 +110,8 @@ const std::vector<Command>& commands() {
         {QString(), 1, QStringLiteral("PATH|URI"), create},
         {QStringLiteral("--upgrade"), 1, QStringLiteral("PATH|URI"), upgrade},
         {QStringLiteral("--copy"), 2, QStringLiteral("PATH URI"), copy},
+        {QStringLiteral("--backup"), 2, QStringLiteral("PATH COPY"), backup},
+        {QStringLiteral("--restore"), 2, QStringLiteral("COPY PATH"), restore},
     };
     return c;
 }
@@ -81,6 +129,11 @@ QString usage() {
                            "                     or the tables in an empty database on a PostgreSQL server\n"
                            "  --upgrade PATH|URI brings a database of an older version to the present one\n"
                            "  --copy PATH URI    copies a database file into an empty database on a server\n"
+                           "  --backup PATH COPY makes COPY, a checked copy of the file PATH, also while desks\n"
+                           "                     work on it (a server's database: pg_dump)\n"
+                           "  --restore COPY PATH\n"
+                           "                     puts COPY back as PATH when no desk has PATH open, keeping\n"
+                           "                     the file it replaces beside it (a server's database: pg_restore)\n"
                            "\n"
                            "PATH names a database file, URI a database on a PostgreSQL server\n"
                            "(postgresql://user@server/database).\n");

@@ -1,5 +1,5 @@
-#include "files/schema.h"
 #include "db/dates.h"
+#include "files/schema.h"
 #include "support/testdb.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // What only the server engine has to show: its connection failures, rows read
 // while other statements run, the keys it assigns and its refusals.
-#include "files/schema.h"
-#include "files/server.h"
 #include "core/schema.h"
 #include "db/postgres.h"
+#include "files/schema.h"
+#include "files/server.h"
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>

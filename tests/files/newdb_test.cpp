@@ -1,10 +1,17 @@
 #include "files/newdb.h"
+#include "files/schema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +49,9 @@ TEST(Newdb, HelpAndMistakesCreateNothing) {
         {{"a.mdb", "b.mdb"}, 2, "usage: velmora-newdb"},
         {{"--copy", "a.mdb", "b.mdb"}, 2, "postgresql://"},
         {{"--upgrade", "--help"}, 2, "未知的选项：--help"},
+        {{"--backup", "ck.mdb"}, 2, "--backup 需要 2 个参数"},
+        {{"--backup", "postgresql://desk1@server/velmora", "copy.mdb"}, 2, "pg_dump"},
+        {{"--restore", "copy.mdb", "postgres://desk1@server/velmora"}, 2, "pg_restore"},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -73,4 +83,205 @@ TEST(Newdb, MakesAFileOnlyInAFolderThatExistsAndNeverOverwrites) {
     r = newdb(dir, {"--upgrade", "ck.mdb"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("up to date"));
+}
+
+namespace {
+
+// The units of a database file.
+QStringList remarks(const QString& file) {
+    QStringList out;
+    auto c = db::openSqlite(file);
+    for (auto st = c->prepare("select remark from hwgl order by hwid"); st->step();)
+        out << st->value(0).toString();
+    return out;
+}
+
+QStringList filesIn(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Another program that has the file open until the object goes.
+class OtherProcess {
+public:
+    explicit OtherProcess(const QString& file) {
+        if (pipe(ready_) != 0 || pipe(quit_) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            auto c = files::schema::openDatabase(file);
+            c->scalar("select count(*) from hwgl");
+            char b = 1;
+            (void)!write(ready_[1], &b, 1);
+            (void)!read(quit_[0], &b, 1);
+            _exit(0);
+        }
+        char b = 0;
+        (void)!read(ready_[0], &b, 1);
+    }
+    ~OtherProcess() {
+        char b = 1;
+        (void)!write(quit_[1], &b, 1);
+        waitpid(pid_, nullptr, 0);
+        for (int fd : {ready_[0], ready_[1], quit_[0], quit_[1]})
+            close(fd);
+    }
+
+private:
+    int ready_[2];
+    int quit_[2];
+    pid_t pid_ = -1;
+};
+
+} // namespace
+
+TEST(Newdb, BackupPrintsWhatItCopiedAndRestoreWaitsUntilNoDeskHasTheFileOpen) {
+    QTemporaryDir dir;
+    ASSERT_EQ(newdb(dir, {"ck.mdb"}).code, 0);
+    const QString file = dir.filePath("ck.mdb");
+    files::schema::openDatabase(file)->exec("insert into hwgl (hwmc, if_in, remark) values ('XH-1', '入', 'A')");
+    Result r = newdb(dir, {"--backup", "ck.mdb", "copy.mdb"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("hwgl       1\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("area       10\n"));
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("backed up ck.mdb to copy.mdb: %1 bytes, integrity_check ok\n")
+                                   .arg(QFileInfo(dir.filePath("copy.mdb")).size())))
+        << r.out.toStdString();
+
+    auto desk = files::schema::openDatabase(file);
+    desk->exec("insert into hwgl (hwmc, if_in, remark) values ('XH-1', '入', 'B')"); // after the copy
+    const QStringList before = filesIn(dir);
+    for (const char* who : {"this program", "another program"}) {
+        std::unique_ptr<OtherProcess> other;
+        if (QString(who) == "another program") {
+            desk.reset();
+            other = std::make_unique<OtherProcess>(file);
+        }
+        r = newdb(dir, {"--restore", "copy.mdb", "ck.mdb"});
+        EXPECT_EQ(r.code, 1) << who;
+        EXPECT_TRUE(r.err.contains(
+            QStringLiteral("数据库文件 %1 正在使用：请先在每个打开它的工作站上退出 Velmora，再恢复").arg(file)))
+            << r.err.toStdString();
+        EXPECT_EQ(remarks(file), (QStringList{"A", "B"})) << who;
+        EXPECT_EQ(filesIn(dir), before) << who;
+    }
+
+    r = newdb(dir, {"--restore", "copy.mdb", "ck.mdb"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList kept = QDir(dir.path()).entryList({"ck-before-restore-*.mdb"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^ck-before-restore-\\d{8}-\\d{6}\\.mdb$").match(kept[0]).hasMatch());
+    EXPECT_TRUE(r.out.endsWith(
+        QStringLiteral("kept the replaced ck.mdb as %1\nrestored copy.mdb to ck.mdb (integrity_check ok)\n")
+            .arg(kept[0])))
+        << r.out.toStdString();
+    EXPECT_EQ(remarks(file), QStringList{"A"});
+    EXPECT_EQ(remarks(dir.filePath(kept[0])), (QStringList{"A", "B"}));
+    EXPECT_EQ(remarks(dir.filePath("copy.mdb")), QStringList{"A"});
+    EXPECT_EQ(filesIn(dir), (QStringList{kept[0], "ck.mdb", "copy.mdb"}));
+    // The program opens it and stores units in it.
+    auto c = files::schema::openDatabase(file);
+    EXPECT_EQ(c->exec("insert into hwgl (hwmc, if_in, remark) values ('XH-1', '入', 'C')"), 1);
+}
+
+namespace {
+
+// Changes a stored model code in the table behind its index's back, as a
+// damaged disk or a file copied half-way over a network share would: the file
+// still opens, only the full check finds it.
+void damage(const QString& file) {
+    {
+        auto c = db::openSqlite(file);
+        c->exec("pragma journal_mode = delete"); // every page in the file itself
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype page = 4096;
+    for (qsizetype p = page; p < bytes.size(); p += page) {
+        // A leaf page of a table (type 13) that holds a unit of model XH-DAMAGED.
+        if (bytes[p] != 13)
+            continue;
+        const qsizetype at = bytes.indexOf("XH-DAMAGED", p);
+        if (at < 0 || at >= p + page)
+            continue;
+        bytes.replace(at, 2, "QQ");
+        f.seek(0);
+        f.write(bytes);
+        return;
+    }
+    FAIL() << "no unit to damage";
+}
+
+} // namespace
+
+TEST(Newdb, RestoreRefusesACopyThatIsNotSoundAndChangesNothing) {
+    QTemporaryDir dir;
+    ASSERT_EQ(newdb(dir, {"ck.mdb"}).code, 0);
+    files::schema::openDatabase(dir.filePath("ck.mdb"))
+        ->exec("insert into hwgl (hwmc, if_in, remark) values ('XH-1', '入', 'now')");
+    ASSERT_EQ(newdb(dir, {"good.mdb"}).code, 0);
+
+    QFile junk(dir.filePath("junk.mdb"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'z'));
+    junk.close();
+    db::openSqlite(dir.filePath("other.mdb"), true)->exec("create table t (a)");
+    ASSERT_TRUE(QFile::copy(dir.filePath("good.mdb"), dir.filePath("newer.mdb")));
+    db::openSqlite(dir.filePath("newer.mdb"))
+        ->exec(QStringLiteral("pragma user_version = %1").arg(files::schema::kSchemaVersion + 1));
+    ASSERT_TRUE(QFile::copy(dir.filePath("good.mdb"), dir.filePath("damaged.mdb")));
+    files::schema::openDatabase(dir.filePath("damaged.mdb"))
+        ->exec("insert into hwgl (hwmc, if_in) select 'XH-DAMAGED', '入' from area");
+    damage(dir.filePath("damaged.mdb"));
+
+    const struct {
+        const char* copy;
+        const char* says;
+    } cases[] = {
+        {"missing.mdb", "missing.mdb 不存在"},
+        {"junk.mdb", "junk.mdb 不是有效的数据库文件或已损坏"},
+        {"other.mdb", "other.mdb 不是本系统的数据库文件"},
+        {"newer.mdb", "newer.mdb 的版本 (4) 比程序 (3) 新，不能恢复"},
+        {"damaged.mdb", "damaged.mdb 已损坏：完整性检查发现 "},
+    };
+    const QStringList before = filesIn(dir);
+    for (const auto& c : cases) {
+        const Result r = newdb(dir, {"--restore", c.copy, "ck.mdb"});
+        EXPECT_EQ(r.code, 1) << c.copy;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_EQ(remarks(dir.filePath("ck.mdb")), QStringList{"now"}) << c.copy;
+        EXPECT_EQ(filesIn(dir), before) << c.copy;
+    }
+    // The copy of a damaged file is refused as well, and none is left.
+    const Result r = newdb(dir, {"--backup", "damaged.mdb", "copy.mdb"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("已损坏")) << r.err.toStdString();
+    EXPECT_EQ(filesIn(dir), before);
+}
+
+TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
+    QTemporaryDir dir;
+    ASSERT_EQ(newdb(dir, {"old.mdb"}).code, 0);
+    {
+        auto c = db::openSqlite(dir.filePath("old.mdb"));
+        c->exec("insert into hwgl (hwmc, if_in, remark) values ('XH-1', '入', 'kept')");
+        c->exec("pragma user_version = 2");
+    }
+    // The file to replace is damaged past opening, with a log a desk left beside it.
+    for (const char* name : {"ck.mdb", "ck.mdb-wal"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'z'));
+    }
+    const Result r = newdb(dir, {"--restore", "old.mdb", "ck.mdb"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("upgraded the copy from version 2 to 3\n")) << r.out.toStdString();
+    const QStringList kept = QDir(dir.path()).entryList({"ck-before-restore-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(dir.filePath(kept[0])).size(), 4096);
+    // What lay beside the old file never reaches the restored one.
+    EXPECT_FALSE(QFile::exists(dir.filePath("ck.mdb-wal")));
+    auto c = files::schema::openDatabase(dir.filePath("ck.mdb"));
+    EXPECT_EQ(c->scalar("select remark from hwgl").toString(), "kept");
+    EXPECT_EQ(db::openSqlite(dir.filePath("old.mdb"))->scalar("pragma user_version").toInt(), 2); // the copy as it was
 }

@@ -1,7 +1,7 @@
 // In a run on a server, the file's bare read of every unit, which the
 // server's lists are measured against.
-#include "files/schema.h"
 #include "bench/bench.h"
+#include "files/schema.h"
 
 #include <string>
 

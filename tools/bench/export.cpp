@@ -1,12 +1,12 @@
 // Exporting 100,000 goods rows: the export walk into an .xlsx against a bare
 // libxlsxwriter loop that writes the same cells from memory.
-#include "files/schema.h"
 #include "bench/bench.h"
 #include "bench/support.h"
 #include "data/dataset.h"
 #include "db/dates.h"
 #include "export/exporter.h"
 #include "export/xlsxsheet.h"
+#include "files/schema.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // Opening a large list: a bare engine loop against the same rows read as a DataSet.
-#include "files/schema.h"
 #include "bench/bench.h"
 #include "data/dataset.h"
+#include "files/schema.h"
 #include "ui/datagrid.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 // of its own, and prints one line per case (its fastest run), then each case
 // against its bare case and the limits. --keep makes the goods file once at
 // FILE and uses it again in later runs.
-#include "files/schema.h"
-#include "files/server.h"
 #include "bench/bench.h"
 #include "db/postgres.h"
+#include "files/schema.h"
+#include "files/server.h"
 
 #include <QApplication>
 #include <QDate>
@@ -146,12 +146,15 @@ constexpr RatioTarget kRatios[] = {
     {"storesales-export-10k", "storesales-export-bare-10k", 1.3},
     {"stockin-10k", "stockin-bare-10k", 1.5},
 };
+// clang-format off
 constexpr LimitTarget kLimits[] = {
     {"dataset-open", "peak_mb", 150},
     {"startup", "ms", 300},
     {"stockin-100k-window", "ms", 1000},
     {"storesales-issue-1M", "mean_ms", 2},
+    {"backup-1M", "ms", 1000}, // the daily copy, before the login
 };
+// clang-format on
 
 void printChecks(const std::map<std::string, std::map<std::string, double>>& figures) {
     const auto find = [&](const char* name, const char* key) -> const double* {

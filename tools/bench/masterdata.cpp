@@ -1,9 +1,9 @@
 // Master data on a large catalogue: opening the model window on a category of
 // 20,000 models, and adding models one by one (each new code is checked over
 // all categories before it is stored).
-#include "files/schema.h"
 #include "bench/bench.h"
 #include "bench/support.h"
+#include "files/schema.h"
 #include "masterdata/hwxh.h"
 #include "ui/datagrid.h"
 #include "ui/prompter.h"

@@ -1,7 +1,7 @@
 // Dealer outbound on a large file: opening the window, and issuing units from it.
-#include "files/schema.h"
 #include "bench/bench.h"
 #include "bench/support.h"
+#include "files/schema.h"
 #include "outbound/ck.h"
 #include "outbound/issuer.h"
 #include "ui/prompter.h"

@@ -1,11 +1,11 @@
 // The goods list on the shared file: a million units opened in the window
 // against the bare engine loop (raw-step), selective queries served by an
 // index, and the export of 100,000 listed units against export-bare-100k.
-#include "files/schema.h"
 #include "bench/bench.h"
 #include "export/exporter.h"
 #include "export/layouts.h"
 #include "export/xlsxsheet.h"
+#include "files/schema.h"
 #include "queries/ckmx.h"
 #include "queries/goodscriteria.h"
 #include "queries/query.h"

@@ -4,9 +4,9 @@
 #include "app/dmCk.h"
 #include "app/mainFrm.h"
 #include "app/passwords.h"
-#include "files/schema.h"
 #include "bench/bench.h"
 #include "core/codes.h"
+#include "files/schema.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,9 +1,9 @@
 // Registering 10,000 units at once: the rule on its own, and the window with
 // its grid in step, against a file that already holds the goods rows.
-#include "files/schema.h"
 #include "bench/bench.h"
 #include "core/codes.h"
 #include "data/dataset.h"
+#include "files/schema.h"
 #include "stockin/registration.h"
 #include "stockin/rkgl.h"
 

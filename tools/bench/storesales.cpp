@@ -1,11 +1,11 @@
 // Store sales on a large file: opening the entry window over 1,000,000 units and
 // 10,000 unfinished sales, selling units from it, and exporting the sales.
-#include "files/schema.h"
 #include "bench/bench.h"
 #include "bench/support.h"
 #include "export/exporter.h"
 #include "export/layouts.h"
 #include "export/xlsxsheet.h"
+#include "files/schema.h"
 #include "storesales/mc.h"
 #include "ui/prompter.h"
 

@@ -1,4 +1,4 @@
-// velmora-newdb: makes, upgrades and copies Velmora databases; what each
+// velmora-newdb: makes, upgrades, copies, backs up and restores Velmora databases; what each
 // command does is in src/files/newdb.h.
 #include "files/newdb.h"
 
