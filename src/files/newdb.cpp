@@ -1,6 +1,7 @@
 #include "files/newdb.h"
 
 #include "db/postgres.h"
+#include "files/accessimport.h"
 #include "files/schema.h"
 #include "files/server.h"
 
@@ -50,6 +51,25 @@ int copy(const QStringList& operands, const Output& o) {
     return 0;
 }
 
+int importAccess(const QStringList& operands, const Output& o) {
+    const QString& file = operands[0];
+    const QString& target = operands[1];
+    files::access::Progress progress;
+    progress.table = [&](const files::access::TableCount& t) {
+        QString line = QStringLiteral("%1 %2").arg(t.table, -10).arg(t.rows);
+        if (t.merged)
+            line += QStringLiteral("（另有 %1 行与前面的行完全相同，合并为一行）").arg(t.merged);
+        o.out(line + QLatin1Char('\n'));
+    };
+    const files::access::Summary s = files::access::importAccess(file, target, progress);
+    for (const QString& other : s.otherTables)
+        o.out(QStringLiteral("旧文件中的数据表 %1 不属于本系统，没有转入\n").arg(other));
+    o.out(QStringLiteral("imported %1 into %2: %3 rows").arg(file, shown(target)).arg(s.rows()) +
+          (s.merged() ? QStringLiteral(", %1 identical rows merged").arg(s.merged()) : QString()) +
+          QStringLiteral("; %1 is unchanged\n").arg(file));
+    return 0;
+}
+
 // One thing the tool does: the option that asks for it (empty for the plain
 // create), the operands it takes, their names in the usage text.
 struct Command {
@@ -64,6 +84,7 @@ const std::vector<Command>& commands() {
         {QString(), 1, QStringLiteral("PATH|URI"), create},
         {QStringLiteral("--upgrade"), 1, QStringLiteral("PATH|URI"), upgrade},
         {QStringLiteral("--copy"), 2, QStringLiteral("PATH URI"), copy},
+        {QStringLiteral("--import-access"), 2, QStringLiteral("OLD.mdb PATH|URI"), importAccess},
     };
     return c;
 }
@@ -81,6 +102,9 @@ QString usage() {
                            "                     or the tables in an empty database on a PostgreSQL server\n"
                            "  --upgrade PATH|URI brings a database of an older version to the present one\n"
                            "  --copy PATH URI    copies a database file into an empty database on a server\n"
+                           "  --import-access OLD.mdb PATH|URI\n"
+                           "                     brings the old system's Access file over into a new database,\n"
+                           "                     every row and key kept; the old file is only read\n"
                            "\n"
                            "PATH names a database file, URI a database on a PostgreSQL server\n"
                            "(postgresql://user@server/database).\n");

@@ -100,9 +100,15 @@ void create(db::Connection& conn) {
     tx.commit();
 }
 
-void create(const QString& uri) {
+void create(const QString& uri) { create(uri, {}); }
+
+void create(const QString& uri, const std::function<void(db::Connection&)>& fill) {
     auto conn = db::openPostgres(uri);
+    db::Transaction tx(*conn);
     create(*conn);
+    if (fill)
+        fill(*conn);
+    tx.commit();
 }
 
 namespace {
