@@ -101,10 +101,6 @@ void createDatabase(const QString& path, const std::function<void(db::Connection
     std::unique_ptr<db::Connection> conn;
     try {
         conn = db::openSqlite(path, true);
-        // A large batch of rows stays in memory until the commit instead of
-        // spilling pages into the file and its journal over and over.
-        if (fill)
-            conn->exec(QStringLiteral("PRAGMA cache_size = -1000000"));
         db::Transaction tx(*conn);
         for (const Table& t : tables())
             conn->exec(tableDdl(t, QString::fromLatin1(t.name)));
