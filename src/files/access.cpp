@@ -212,6 +212,29 @@ bool isAccessFile(const QString& path) {
 
 std::unique_ptr<Source> open(const QString& path) { return std::make_unique<AccessFile>(path); }
 
+qint64 readEveryRow(const QString& path) {
+    std::unique_ptr<MdbHandle, CloseHandle> mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE))
+        throw db::Error(QStringLiteral("无法读取 Access 数据库文件 %1").arg(path));
+    qint64 rows = 0;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
+            continue;
+        std::unique_ptr<MdbTableDef, FreeTable> def(mdb_read_table(entry));
+        if (!def || !mdb_read_columns(def.get()))
+            continue;
+        std::vector<std::vector<char>> values(def->num_cols, std::vector<char>(MDB_BIND_SIZE));
+        std::vector<int> sizes(def->num_cols);
+        for (unsigned c = 0; c < def->num_cols; ++c)
+            mdb_bind_column(def.get(), static_cast<int>(c) + 1, values[c].data(), &sizes[c]);
+        mdb_rewind_table(def.get());
+        while (mdb_fetch_row(def.get()))
+            ++rows;
+    }
+    return rows;
+}
+
 QString decodeText(const unsigned char* bytes, int size) {
     QString out;
     if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) {

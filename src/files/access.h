@@ -60,6 +60,11 @@ bool isAccessFile(const QString& path);
 // Chinese sentence when the file is missing, unreadable or no Jet 4 database.
 std::unique_ptr<Source> open(const QString& path);
 
+// libmdb's own reading of every row of every table, every column bound as its
+// row fetch gives the values, and nothing else: the mark the speed of bringing
+// a file over is held to. Returns the rows read.
+qint64 readEveryRow(const QString& path);
+
 // A text as Jet 4 stores it: UTF-16LE, or after the 0xFF 0xFE mark in runs of
 // one byte a character and of two bytes a character, each 0x00 switching.
 QString decodeText(const unsigned char* bytes, int size);
