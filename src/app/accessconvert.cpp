@@ -63,7 +63,7 @@ QString convertAccessFile(const QString& path) {
     const QString keptName = QFileInfo(kept).fileName();
     const QString notConverted =
         QStringLiteral("%1 是旧系统的 Access 数据库文件，需要先转换：%2").arg(name, commandFor(name));
-    const QString later = QStringLiteral("\n以后也可以在命令行中转换：%1").arg(commandFor(name));
+    const QString later = QStringLiteral("\n以后也可以在命令行中转换：\n%1").arg(commandFor(name));
 
     if (!ui::prompter().confirm(QStringLiteral("%1 是旧系统的 Access 数据库文件。\n现在把它转换为新的数据库吗？\n"
                                                "旧文件将改名为 %2 保留，内容不会改动。")
@@ -106,8 +106,9 @@ QString convertAccessFile(const QString& path) {
     try {
         const files::access::Summary s = files::access::importAccess(kept, path, progress);
         dialog.reset();
-        ui::prompter().message(QStringLiteral("已把 %1 转换为新的数据库，旧文件保留为 %2。\n").arg(name, keptName) +
-                               summaryOf(s));
+        ui::prompter().message(
+            QStringLiteral("已把 %1 转换为新的数据库。\n旧文件保留为 %2，内容没有改动。\n\n").arg(name, keptName) +
+            summaryOf(s));
         return {};
     } catch (const db::Error& e) {
         dialog.reset();

@@ -3,6 +3,7 @@
 #include "app/mainFrm.h"
 #include "core/commands.h"
 #include "support/scripted.h"
+#include "ui/prompter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -70,7 +72,7 @@ TEST(AccessAtStartUp, OnOkTheOldFileIsKeptAsItWasAndTheLoginRunsOnTheNewFile) {
     EXPECT_EQ(desk.prompts.shown[0].text, "ck.mdb 是旧系统的 Access 数据库文件。\n现在把它转换为新的数据库吗？\n"
                                           "旧文件将改名为 ck-access.mdb 保留，内容不会改动。");
     EXPECT_EQ(desk.prompts.shown[1].text,
-              "已把 ck.mdb 转换为新的数据库，旧文件保留为 ck-access.mdb。\n"
+              "已把 ck.mdb 转换为新的数据库。\n旧文件保留为 ck-access.mdb，内容没有改动。\n\n"
               "货物 2000 条，进货单位 3 条，货物类别 4 条，产品型号 6 条，经销商及卖场 4 条，卖场销售 50 条，"
               "操作员 10 条，地区 5 条。");
     EXPECT_EQ(digestOf(desk.path("ck-access.mdb")), digestOf(fixture("ck-small.mdb")));
@@ -108,7 +110,7 @@ TEST(AccessAtStartUp, OnCancelOrARefusalTheOldFileStaysWhereAndAsItWasAndTheComm
     };
     const Case cases[] = {
         {"cancel", "ck-small.mdb", [](Desk& d) { d.prompts.answers = {false}; },
-         "没有转换，ck.mdb 保持原样。\n以后也可以在命令行中转换：velmora-newdb --import-access ck.mdb 新文件.mdb"},
+         "没有转换，ck.mdb 保持原样。\n以后也可以在命令行中转换：\nvelmora-newdb --import-access ck.mdb 新文件.mdb"},
         {"cancel in the progress window", "ck-small.mdb",
          [](Desk&) {
              whenProgressShows([](QProgressDialog& d) {
@@ -116,14 +118,14 @@ TEST(AccessAtStartUp, OnCancelOrARefusalTheOldFileStaysWhereAndAsItWasAndTheComm
              });
          },
          "转换没有完成，ck.mdb 保持原样：\n转换已取消，没有写入任何内容\n"
-         "\n以后也可以在命令行中转换：velmora-newdb --import-access ck.mdb 新文件.mdb"},
+         "\n以后也可以在命令行中转换：\nvelmora-newdb --import-access ck.mdb 新文件.mdb"},
         {"another program's file", "foreign.mdb", [](Desk&) {},
          "转换没有完成，ck.mdb 保持原样：\n旧数据库不能原样转换，没有写入任何内容（共 8 处问题）：\n"
          "  数据表 hwgl（货物）：旧文件中没有这个数据表\n"},
         {"a kept file in the way", "ck-small.mdb",
          [](Desk& d) { QFile::copy(fixture("foreign.mdb"), d.path("ck-access.mdb")); },
          "不能转换：ck-access.mdb 已经存在，不会覆盖。ck.mdb 保持原样。\n"
-         "以后也可以在命令行中转换：velmora-newdb --import-access ck.mdb 新文件.mdb"},
+         "以后也可以在命令行中转换：\nvelmora-newdb --import-access ck.mdb 新文件.mdb"},
     };
     for (const Case& c : cases) {
         Desk desk(c.old);
@@ -146,5 +148,49 @@ TEST(AccessAtStartUp, OnCancelOrARefusalTheOldFileStaysWhereAndAsItWasAndTheComm
                                 "新文件.mdb")
                 << c.what;
         }
+    }
+}
+
+namespace {
+
+// Shows each message as the program does and grabs it into a picture.
+class GrabbingPrompter : public ui::Prompter {
+public:
+    explicit GrabbingPrompter(const QString& dir) : dir_(dir) { ui::setPrompter(this); }
+    ~GrabbingPrompter() override { ui::setPrompter(nullptr); }
+    void message(const QString& t) override { grab(QMessageBox::NoIcon, ui::appTitle(), t, QMessageBox::Ok); }
+    bool confirm(const QString& t) override {
+        grab(QMessageBox::NoIcon, "确认", t, QMessageBox::Ok | QMessageBox::Cancel);
+        return true;
+    }
+    void error(const QString& t) override { grab(QMessageBox::Critical, ui::appTitle(), t, QMessageBox::Ok); }
+    void stop(const QString& t) override { grab(QMessageBox::Critical, ui::appTitle(), t, QMessageBox::Ok); }
+    QString prefix;
+
+private:
+    void grab(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons b) {
+        QMessageBox box(icon, title, text, b);
+        box.show();
+        box.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir_, prefix).arg(++n_));
+    }
+    QString dir_;
+    int n_ = 0;
+};
+
+} // namespace
+
+TEST(AccessAtStartUp, Grab) {
+    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to grab the windows";
+    NEED_FIXTURES();
+    QDir().mkpath(dir);
+    for (const char* old : {"ck-small.mdb", "foreign.mdb"}) {
+        QTemporaryDir folder;
+        QFile::copy(fixture(old), folder.filePath("ck.mdb"));
+        GrabbingPrompter prompts(dir);
+        prompts.prefix = QString("access-%1").arg(QString(old).section('.', 0, 0));
+        whenProgressShows([&](QProgressDialog& d) { d.grab().save(dir + "/" + prompts.prefix + "-progress.png"); });
+        TdmCk data(folder.filePath("ck.mdb"));
     }
 }
