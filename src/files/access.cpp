@@ -20,9 +20,13 @@ namespace files::access {
 
 namespace {
 
-// Flags in the high bits of a row's offset on a data page.
+// Flags in the high bits of a row's offset on a data page: a row that grew too
+// large for its page on an update moved elsewhere (flagged "moved here") and
+// left a pointer to it in its place (flagged "moved away"); a deleted row has both.
 constexpr int kOffsetMask = 0x1fff;
-constexpr int kGoneRow = 0x4000; // deleted, or moved elsewhere on update (the row left behind)
+constexpr int kMovedHere = 0x8000;
+constexpr int kMovedAway = 0x4000;
+constexpr int kDeleted = kMovedHere | kMovedAway;
 // Where a Jet 4 table definition keeps the last number its autonumber gave.
 constexpr int kLastAutoNumber = 20;
 
@@ -134,8 +138,17 @@ public:
         std::vector<MdbField> fields(def->num_cols);
         std::vector<db::Value> values(columns.size());
         // The table's data pages one after another, each page's rows in their
-        // order, as libmdb's own row fetch walks them; the fields of a row come
+        // order; a row that moved on an update is read where it moved to, in
+        // the place it had (its order in the file). The fields of a row come
         // from mdb_crack_row, the one place that tells an empty text from a null.
+        const auto take = [&](int start, size_t size) {
+            if (mdb_crack_row(def.get(), start, size, fields.data()) < 0)
+                return false;
+            for (size_t i = 0; i < columns.size(); ++i)
+                values[i] = valueOf(fields[columns[i]], types[columns[i]]);
+            return true;
+        };
+        movedPage_ = -1;
         mdb_rewind_table(def.get());
         while (mdb_read_next_dpg(def.get())) {
             const int count = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
@@ -144,20 +157,56 @@ public:
                 size_t size = 0;
                 if (mdb_find_row(mdb, r, &start, &size) != 0 || size == 0)
                     continue; // an empty slot
-                if (start & kGoneRow)
-                    continue;
-                if (mdb_crack_row(def.get(), start & kOffsetMask, size, fields.data()) < 0) {
+                if (start & kMovedHere)
+                    continue; // deleted, or read through the pointer at the place it had
+                bool read = false;
+                if (!(start & kMovedAway)) {
+                    read = take(start & kOffsetMask, size);
+                } else if (size >= 4) {
+                    read = readMoved(static_cast<quint32>(mdb_get_int32(mdb->pg_buf, start & kOffsetMask)), take);
+                }
+                if (!read) {
                     unreadable(QStringLiteral("第 %1 页第 %2 行").arg(def->cur_phys_pg).arg(r + 1));
                     continue;
                 }
-                for (size_t i = 0; i < columns.size(); ++i)
-                    values[i] = valueOf(fields[columns[i]], types[columns[i]]);
                 row(values.data());
             }
         }
     }
 
 private:
+    // Reads a row that moved on an update from the page it moved to (and on,
+    // should it have moved again). Rows that moved together sit on the same
+    // pages: the last such page is kept.
+    bool readMoved(quint32 to, const std::function<bool(int, size_t)>& take) {
+        MdbHandle* mdb = mdb_.get();
+        const auto size = static_cast<size_t>(mdb->fmt->pg_size);
+        for (int hop = 0; hop < 4; ++hop) {
+            const long page = to >> 8; // the row's number on its page in the low byte, the page above
+            if (page != movedPage_) {
+                if (mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size)
+                    return false;
+                moved_.assign(mdb->alt_pg_buf, mdb->alt_pg_buf + size);
+                movedPage_ = page;
+            }
+            // mdb_crack_row reads the page in pg_buf: the moved row's page goes there for a moment.
+            here_.assign(mdb->pg_buf, mdb->pg_buf + size);
+            std::memcpy(mdb->pg_buf, moved_.data(), size);
+            int start = 0;
+            size_t length = 0;
+            const bool found = mdb_find_row(mdb, static_cast<int>(to & 0xff), &start, &length) == 0 && length > 0 &&
+                               (start & kDeleted) != kDeleted;
+            const bool again = found && (start & kMovedAway);
+            const bool read = found && !again && take(start & kOffsetMask, length);
+            if (again && length >= 4)
+                to = static_cast<quint32>(mdb_get_int32(mdb->pg_buf, start & kOffsetMask));
+            std::memcpy(mdb->pg_buf, here_.data(), size);
+            if (!again || length < 4)
+                return read;
+        }
+        return false;
+    }
+
     static db::Value valueOf(const MdbField& f, int type) {
         if (f.is_null && type != MDB_BOOL)
             return {};
@@ -190,6 +239,8 @@ private:
     std::vector<Table> tables_;
     std::vector<MdbCatalogEntry*> entries_;
     std::map<QString, std::vector<int>> types_;
+    std::vector<unsigned char> moved_, here_;
+    long movedPage_ = -1;
 };
 
 } // namespace

@@ -540,3 +540,24 @@ TEST(AccessFile, AnotherProgramsFileAndWhatIsNoAccessFileAreRefusedByName) {
     EXPECT_TRUE(files::access::isAccessFile(fixture("foreign.mdb")));
     EXPECT_FALSE(files::access::isAccessFile(dir.filePath("sqlite.mdb")));
 }
+
+TEST(AccessFile, RowsComeInTheFilesOrderARowThatMovedOnAnUpdateAtThePlaceItHad) {
+    NEED_FIXTURES();
+    // The units were appended in key order and many of them moved to other
+    // pages when they were issued: in the file's order the keys still rise.
+    const auto old = files::access::open(fixture("ck-small.mdb"));
+    const files::access::Table* units = nullptr;
+    for (const auto& t : old->tables())
+        if (t.name == "hwgl")
+            units = &t;
+    ASSERT_NE(units, nullptr);
+    std::vector<qint64> keys;
+    int unreadable = 0;
+    old->read(
+        *units, {units->column("hwid")}, [&](const db::Value* v) { keys.push_back(v[0].toInt()); },
+        [&](const QString&) { ++unreadable; });
+    EXPECT_EQ(keys.size(), 2000u);
+    EXPECT_EQ(unreadable, 0);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+}
