@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -259,7 +260,7 @@ void check(Source& source, Part& p, Steps& steps, std::vector<Problem>& problems
         bool reported = false;
     };
     std::vector<QHash<QString, First>> seen(unique.size());
-    QHash<QString, qint64> identical;
+    QSet<QString> identical;
     qint64 number = 0;
     p.merged = 0;
     p.kept.clear();
@@ -289,7 +290,7 @@ void check(Source& source, Part& p, Steps& steps, std::vector<Problem>& problems
                     ++p.merged;
                     return;
                 }
-                identical.insert(s, number);
+                identical.insert(s);
                 p.kept.emplace_back(v, v + n);
             }
             for (size_t u = 0; u < unique.size(); ++u) {
