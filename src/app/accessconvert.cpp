@@ -93,9 +93,8 @@ QString convertAccessFile(const QString& path) {
     dialog->setAutoReset(false);
     files::access::Progress progress;
     progress.step = [&](qint64 done, qint64 total) {
-        // Steps in thousands: a progress bar counts in int.
-        dialog->setMaximum(static_cast<int>(total / 1000 + 1));
-        dialog->setValue(static_cast<int>(done / 1000));
+        dialog->setMaximum(static_cast<int>(total));
+        dialog->setValue(static_cast<int>(done)); // a modal progress dialog takes the clicks here
         return !dialog->wasCanceled();
     };
     progress.table = [&](const files::access::TableCount& t) {
