@@ -148,10 +148,8 @@ constexpr RatioTarget kRatios[] = {
     {"import-access-200k", "import-access-bare", 3},
 };
 constexpr LimitTarget kLimits[] = {
-    {"dataset-open", "peak_mb", 150},
-    {"startup", "ms", 300},
-    {"stockin-100k-window", "ms", 1000},
-    {"storesales-issue-1M", "mean_ms", 2},
+    {"dataset-open", "peak_mb", 150},    {"startup", "ms", 300},
+    {"stockin-100k-window", "ms", 1000}, {"storesales-issue-1M", "mean_ms", 2},
     {"import-access-200k", "ms", 5000},
 };
 
