@@ -1,5 +1,6 @@
 #include "app/dmCk.h"
 
+#include "app/accessconvert.h"
 #include "files/schema.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
@@ -30,6 +31,11 @@ TdmCk::~TdmCk() {
 }
 
 void TdmCk::DataModuleCreate(const QString& path) {
+    // The old system's Access file is converted first, when the user agrees.
+    if (const QString notConverted = app::convertAccessFile(path); !notConverted.isEmpty()) {
+        adocnCk_ = db::closedConnection(notConverted);
+        return;
+    }
     try {
         adocnCk_ = files::schema::openDatabase(path);
     } catch (const db::Error& e) {

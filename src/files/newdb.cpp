@@ -1,6 +1,7 @@
 #include "files/newdb.h"
 
 #include "db/postgres.h"
+#include "files/accessimport.h"
 #include "files/copies.h"
 #include "files/schema.h"
 #include "files/server.h"
@@ -96,6 +97,25 @@ int restore(const QStringList& operands, const Output& o) {
     return 0;
 }
 
+int importAccess(const QStringList& operands, const Output& o) {
+    const QString& file = operands[0];
+    const QString& target = operands[1];
+    files::access::Progress progress;
+    progress.table = [&](const files::access::TableCount& t) {
+        QString line = QStringLiteral("%1 %2").arg(t.table, -10).arg(t.rows);
+        if (t.merged)
+            line += QStringLiteral("（另有 %1 行与前面的行完全相同，合并为一行）").arg(t.merged);
+        o.out(line + QLatin1Char('\n'));
+    };
+    const files::access::Summary s = files::access::importAccess(file, target, progress);
+    for (const QString& other : s.otherTables)
+        o.out(QStringLiteral("旧文件中的数据表 %1 不属于本系统，没有转入\n").arg(other));
+    o.out(QStringLiteral("imported %1 into %2: %3 rows").arg(file, shown(target)).arg(s.rows()) +
+          (s.merged() ? QStringLiteral(", %1 identical rows merged").arg(s.merged()) : QString()) +
+          QStringLiteral("; %1 is unchanged\n").arg(file));
+    return 0;
+}
+
 // One thing the tool does: the option that asks for it (empty for the plain
 // create), the operands it takes, their names in the usage text.
 struct Command {
@@ -112,6 +132,7 @@ const std::vector<Command>& commands() {
         {QStringLiteral("--copy"), 2, QStringLiteral("PATH URI"), copy},
         {QStringLiteral("--backup"), 2, QStringLiteral("PATH COPY"), backup},
         {QStringLiteral("--restore"), 2, QStringLiteral("COPY PATH"), restore},
+        {QStringLiteral("--import-access"), 2, QStringLiteral("OLD.mdb PATH|URI"), importAccess},
     };
     return c;
 }
@@ -134,6 +155,9 @@ QString usage() {
                            "  --restore COPY PATH\n"
                            "                     puts COPY back as PATH when no desk has PATH open, keeping\n"
                            "                     the file it replaces beside it (a server's database: pg_restore)\n"
+                           "  --import-access OLD.mdb PATH|URI\n"
+                           "                     brings the old system's Access file over into a new database,\n"
+                           "                     every row and key kept; the old file is only read\n"
                            "\n"
                            "PATH names a database file, URI a database on a PostgreSQL server\n"
                            "(postgresql://user@server/database).\n");

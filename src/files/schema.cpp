@@ -89,24 +89,37 @@ void rebuild(db::Connection& conn, const QString& name) {
 
 } // namespace
 
-void createDatabase(const QString& path) {
+void createDatabase(const QString& path) { createDatabase(path, {}); }
+
+void createDatabase(const QString& path, const std::function<void(db::Connection&)>& fill) {
     if (db::isServerUri(path))
-        return server::create(path);
+        return server::create(path, fill);
     if (QFile::exists(path))
         throw db::DbError(QStringLiteral("文件 %1 已经存在，不会覆盖").arg(path));
     if (const QDir folder = QFileInfo(path).absoluteDir(); !folder.exists())
         throw db::DbError(QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder.path())));
-    auto conn = db::openSqlite(path, true);
-    {
+    std::unique_ptr<db::Connection> conn;
+    try {
+        conn = db::openSqlite(path, true);
         db::Transaction tx(*conn);
         for (const Table& t : tables())
             conn->exec(tableDdl(t, QString::fromLatin1(t.name)));
-        createIndexes(*conn, {});
         for (const QString& r : regions())
             conn->exec(QStringLiteral("INSERT INTO area (area_name) VALUES (?)"), {r});
+        // Rows written before the indexes are made go in faster, and each
+        // index is then built once from them.
+        if (fill)
+            fill(*conn);
+        createIndexes(*conn, {});
         conn->exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId()));
         conn->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         tx.commit();
+    } catch (...) {
+        // Half a database is no database: the file made here goes again.
+        conn.reset();
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        throw;
     }
     conn->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }

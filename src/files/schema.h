@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace files::schema {
@@ -21,6 +22,11 @@ using core::schema::regions;
 // the indexes. Throws DbError when the file exists already or cannot be written.
 // On a server the database must exist and hold none of the tables.
 void createDatabase(const QString& path);
+
+// Creates a new database as above and runs `fill` on it in the same transaction,
+// after the tables and regions and (in a file) before the indexes. When `fill`
+// or anything else fails, nothing is left: a new file is removed again.
+void createDatabase(const QString& path, const std::function<void(db::Connection&)>& fill);
 
 // Brings a file of an older version of this system to the present one, in one
 // transaction (keys are kept). Returns the version it had; 0 when it was current.

@@ -90,19 +90,39 @@ std::vector<QString> definition() {
     return out;
 }
 
-void create(db::Connection& conn) {
+namespace {
+
+// The tables, marks and regions; `fill` runs before the indexes are made, so
+// that its rows go in faster and each index is built once from them.
+void create(db::Connection& conn, const std::function<void(db::Connection&)>& fill) {
     db::Transaction tx(conn);
     refuseFilled(conn);
-    for (const QString& statement : definition())
-        conn.exec(statement);
+    std::vector<QString> indexes;
+    for (const QString& statement : definition()) {
+        if (fill && (statement.startsWith(QLatin1String("CREATE INDEX")) ||
+                     statement.startsWith(QLatin1String("CREATE UNIQUE INDEX"))))
+            indexes.push_back(statement);
+        else
+            conn.exec(statement);
+    }
     for (const QString& r : regions())
         conn.exec(QStringLiteral("INSERT INTO area (area_name) VALUES (?)"), {r});
+    if (fill)
+        fill(conn);
+    for (const QString& statement : indexes)
+        conn.exec(statement);
     tx.commit();
 }
 
-void create(const QString& uri) {
+} // namespace
+
+void create(db::Connection& conn) { create(conn, {}); }
+
+void create(const QString& uri) { create(uri, {}); }
+
+void create(const QString& uri, const std::function<void(db::Connection&)>& fill) {
     auto conn = db::openPostgres(uri);
-    create(*conn);
+    create(*conn, fill);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ std::vector<QString> definition();
 // Creates the tables in an empty database; refuses one that has any of them.
 void create(db::Connection& conn);
 void create(const QString& uri);
+// Creates the tables and runs `fill` in the same transaction.
+void create(const QString& uri, const std::function<void(db::Connection&)>& fill);
 
 // Opens a database of this system on a server; throws DbError naming the
 // server when it cannot be reached, refuses the login, or holds no tables of

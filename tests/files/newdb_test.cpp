@@ -52,6 +52,7 @@ TEST(Newdb, HelpAndMistakesCreateNothing) {
         {{"--backup", "ck.mdb"}, 2, "--backup 需要 2 个参数"},
         {{"--backup", "postgresql://desk1@server/velmora", "copy.mdb"}, 2, "pg_dump"},
         {{"--restore", "copy.mdb", "postgres://desk1@server/velmora"}, 2, "pg_restore"},
+        {{"--import-access", "old.mdb"}, 2, "--import-access 需要 2 个参数：OLD.mdb PATH|URI"},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -284,4 +285,30 @@ TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
     auto c = files::schema::openDatabase(dir.filePath("ck.mdb"));
     EXPECT_EQ(c->scalar("select remark from hwgl").toString(), "kept");
     EXPECT_EQ(db::openSqlite(dir.filePath("old.mdb"))->scalar("pragma user_version").toInt(), 2); // the copy as it was
+}
+
+TEST(Newdb, ImportAccessSaysEachTableAsItGoesAndRefusesWhatItCannotBring) {
+    const QString fixtures = QStringLiteral(VELMORA_ACCESS_FIXTURES);
+    if (!QFile::exists(fixtures + "/ck-small.mdb"))
+        GTEST_SKIP() << "no Access fixtures at " VELMORA_ACCESS_FIXTURES;
+    QTemporaryDir dir;
+    const QString old = fixtures + "/ck-small.mdb";
+    Result r = newdb(dir, {"--import-access", old, "ck.mdb"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString("hwgl       2000\njhdw       3\ncktype     4\nhwxh       6\njxs        4\nmcxs       50\n"
+                             "operator   10\narea       5\nimported %1 into ck.mdb: 2082 rows; %1 is unchanged\n")
+                         .arg(old));
+    r = newdb(dir, {"--import-access", old, "ck.mdb"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("文件 ck.mdb 已经存在，不会覆盖")) << r.err.toStdString();
+
+    r = newdb(dir, {"--import-access", fixtures + "/foreign.mdb", "other.mdb"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("velmora-newdb: 旧数据库不能原样转换，没有写入任何内容（共 8 处问题）：\n"
+                                 "  数据表 hwgl（货物）：旧文件中没有这个数据表\n"))
+        << r.err.toStdString();
+    r = newdb(dir, {"--import-access", "ck.mdb", "other.mdb"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "velmora-newdb: ck.mdb 不是 Access 数据库文件\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ck.mdb"});
 }

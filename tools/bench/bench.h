@@ -20,6 +20,8 @@ struct Context {
     QString dir;    // a scratch folder for this run
     int rows = 0;   // the goods rows the shared file holds (--rows)
     QString server; // --database: a PostgreSQL database the cases run on instead of files
+    // --access-file: the old system's Access file the import cases bring over
+    QString accessFile;
     // A copy of the shared database with `rows` goods units (made once per run):
     // a file, or with --database a database of its own on that server.
     QString goodsFile() const;

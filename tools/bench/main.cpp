@@ -1,4 +1,4 @@
-// velmora-bench [--rows N] [--repeat N] [--keep FILE] [--case NAME]...: runs
+// velmora-bench [--rows N] [--repeat N] [--keep FILE] [--access-file PATH] [--case NAME]...: runs
 // every registered case (or the named ones), each N times in a child process
 // of its own, and prints one line per case (its fastest run), then each case
 // against its bare case and the limits. --keep makes the goods file once at
@@ -145,6 +145,7 @@ constexpr RatioTarget kRatios[] = {
     {"goods-export-100k", "export-bare-100k", 1.2},
     {"storesales-export-10k", "storesales-export-bare-10k", 1.3},
     {"stockin-10k", "stockin-bare-10k", 1.5},
+    {"import-access-200k", "import-access-bare", 3},
 };
 // clang-format off
 constexpr LimitTarget kLimits[] = {
@@ -153,6 +154,7 @@ constexpr LimitTarget kLimits[] = {
     {"stockin-100k-window", "ms", 1000},
     {"storesales-issue-1M", "mean_ms", 2},
     {"backup-1M", "ms", 1000}, // the daily copy, before the login
+    {"import-access-200k", "ms", 5000},
 };
 // clang-format on
 
@@ -226,6 +228,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> only;
     int repeat = 1;
     QString kept; // a goods file kept between runs (made when missing)
+    QString accessFile = QStringLiteral(VELMORA_SOURCE_DIR "/../shared/fixtures/access/ck-large.mdb");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--rows" && i + 1 < argc)
@@ -238,15 +241,18 @@ int main(int argc, char** argv) {
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keep" && i + 1 < argc)
             kept = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--access-file" && i + 1 < argc)
+            accessFile = QString::fromLocal8Bit(argv[++i]);
         else {
             std::fprintf(
                 stderr,
-                "usage: velmora-bench [--rows N] [--database URI] [--repeat N] [--keep FILE] [--case NAME]...\n");
+                "usage: velmora-bench [--rows N] [--database URI] [--repeat N] [--keep FILE] [--access-file PATH] "
+                "[--case NAME]...\n");
             return 2;
         }
     }
     QTemporaryDir dir;
-    bench::Context ctx{dir.path(), rows, server};
+    bench::Context ctx{dir.path(), rows, server, accessFile};
     bench::baseFile = kept.isEmpty() ? dir.path() + QStringLiteral("/base.mdb") : kept;
     if (!kept.isEmpty() && QFile::exists(kept)) {
         const int held = files::schema::openDatabase(kept)->scalar(QStringLiteral("select count(*) from hwgl")).toInt();

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "db/errors.h"
+#include "files/access.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// Bringing the old system's Access file over into a new database of this
+// system: every row and key kept, every value as stored, or nothing at all.
+namespace files::access {
+
+// Something that keeps the old file from coming over as it is: a table or a
+// column that is missing, or a value the new database cannot hold.
+struct Problem {
+    QString table;  // the table as the new database names it ("hwgl")
+    QString row;    // "序号 123", or "第 5 行" in the file's order; empty for a table or column as a whole
+    QString column; // empty for a table as a whole
+    QString value;  // the value as the report shows it
+    QString why;
+    // One line of the report, in Chinese.
+    QString text() const;
+};
+
+// The import stopped before anything was written; text() lists every problem.
+class Refused : public db::Error {
+public:
+    explicit Refused(std::vector<Problem> problems);
+    const std::vector<Problem>& problems() const { return problems_; }
+
+private:
+    std::vector<Problem> problems_;
+};
+
+// The user stopped the import; nothing was written.
+class Cancelled : public db::Error {
+public:
+    Cancelled();
+};
+
+// What one table holds after the import; `merged` rows of the file were
+// identical in every column to an earlier row of a table without a key of its
+// own and came over as that one row.
+struct TableCount {
+    QString table;
+    qint64 rows = 0;
+    qint64 merged = 0;
+};
+
+struct Summary {
+    std::vector<TableCount> tables;
+    QStringList otherTables; // tables of the file that are not this system's, not brought over
+    qint64 rows() const;
+    qint64 merged() const;
+};
+
+struct Progress {
+    // Each table as soon as it is written.
+    std::function<void(const TableCount&)> table;
+    // Now and then: how far it got of `total` steps (every row is read twice,
+    // once to check it and once to write it); returning false cancels.
+    std::function<bool(qint64 done, qint64 total)> step;
+};
+
+// Reads every row of the eight tables and writes them into a new database (a
+// file path that does not exist yet, or a PostgreSQL URI of a database without
+// tables) in one transaction. Every check runs before the new database is made;
+// a refusal throws Refused, a failure on the way leaves no new file behind.
+Summary importAccess(Source& source, const QString& target, const Progress& progress = {});
+Summary importAccess(const QString& accessFile, const QString& target, const Progress& progress = {});
+
+// The name users know a table by ("货物" for hwgl).
+QString tableCaption(const QString& table);
+
+} // namespace files::access

@@ -1,0 +1,94 @@
+// Bringing the old system's Access file over (--access-file, 200,000 units by
+// default) against libmdb reading every row of it and nothing else.
+#include "files/access.h"
+
+#include "bench/bench.h"
+#include "core/schema.h"
+#include "files/accessimport.h"
+#include "files/schema.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+BENCH_CASE("import-access-bare") {
+    timer.start();
+    const qint64 rows = files::access::readEveryRow(ctx.accessFile);
+    timer.stop();
+    return "rows=" + std::to_string(rows);
+}
+
+BENCH_CASE("import-access-200k") {
+    const QString target = ctx.dir + QStringLiteral("/imported-%1.mdb").arg(getpid());
+    timer.start();
+    const files::access::Summary s = files::access::importAccess(ctx.accessFile, target);
+    timer.stop();
+    return "rows=" + std::to_string(s.rows()) + " size_kb=" + std::to_string(QFileInfo(target).size() / 1024);
+}
+
+// The same rows, read beforehand, written into a new file by one prepared
+// single-row insert per table and then indexed, through the same schema code:
+// what the new database itself needs for them.
+BENCH_CASE("import-access-write-bare") {
+    const std::unique_ptr<files::access::Source> old = files::access::open(ctx.accessFile);
+    struct Rows {
+        QString table;
+        QStringList columns;
+        std::vector<db::Params> rows;
+    };
+    std::vector<Rows> all;
+    qint64 count = 0;
+    for (const core::schema::Table& t : core::schema::tables()) {
+        const files::access::Table* from = nullptr;
+        for (const files::access::Table& s : old->tables())
+            if (s.name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+                from = &s;
+        Rows r{QString::fromLatin1(t.name), {}, {}};
+        std::vector<int> read;
+        bool numbered = false; // a key of this system's own, counted in the file's order
+        for (const core::schema::Column& c : t.columns) {
+            const int at = from->column(QString::fromLatin1(c.name));
+            if (at < 0) {
+                numbered = true;
+                r.columns.prepend(QString::fromLatin1(c.name));
+                continue;
+            }
+            r.columns << QString::fromLatin1(c.name);
+            read.push_back(at);
+        }
+        old->read(
+            *from, read,
+            [&](const db::Value* v) {
+                db::Params p;
+                if (numbered)
+                    p.emplace_back(static_cast<qint64>(r.rows.size() + 1));
+                p.insert(p.end(), v, v + read.size());
+                r.rows.push_back(std::move(p));
+            },
+            [](const QString&) {});
+        count += static_cast<qint64>(r.rows.size());
+        all.push_back(std::move(r));
+    }
+    const QString target = ctx.dir + QStringLiteral("/written-%1.mdb").arg(getpid());
+    timer.start();
+    files::schema::createDatabase(target, [&](db::Connection& c) {
+        c.exec(QStringLiteral("DELETE FROM area"));
+        for (const Rows& r : all) {
+            auto ins =
+                c.prepare(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                              .arg(r.table, r.columns.join(QStringLiteral(", ")),
+                                   QStringList(r.columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+            for (const db::Params& p : r.rows) {
+                ins->reset();
+                ins->bindAll(p);
+                ins->step();
+            }
+        }
+    });
+    timer.stop();
+    return "rows=" + std::to_string(count);
+}
