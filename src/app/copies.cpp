@@ -112,14 +112,13 @@ void dailyCopy(db::Connection& conn, const QDate& today, int progressAfterMs) {
     }
 }
 
-void backupOnDemand(db::Connection& conn, QWidget* parent, int progressAfterMs) {
-    const QString file = db::databaseFile(conn);
-    if (file.isEmpty()) {
-        ui::prompter().message(files::copies::serverRefusal(false));
-        return;
-    }
-    const QString folder = files::copies::backupFolder(file);
-    QDir().mkpath(folder); // when it cannot be made, the dialog opens in the database's folder
+namespace {
+
+// The file a copy goes to, chosen in a file dialog; empty when none was. The
+// dialog is gone before the copy begins: its file system model goes on
+// reading folders in the background, which the copy's progress window would
+// otherwise let run (and, for root, block on a file of /proc).
+QString askWhere(QWidget* parent, const QString& file, const QString& folder) {
     const QFileInfo database(file);
     QFileDialog dialog(parent, QStringLiteral("备份数据库"));
     dialog.setObjectName(QStringLiteral("dlgBackupFile"));
@@ -130,8 +129,23 @@ void backupOnDemand(db::Connection& conn, QWidget* parent, int progressAfterMs) 
     dialog.setDirectory(QFileInfo::exists(folder) ? folder : database.absolutePath());
     dialog.selectFile(offeredName(file, folder));
     if (ui::runModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void backupOnDemand(db::Connection& conn, QWidget* parent, int progressAfterMs) {
+    const QString file = db::databaseFile(conn);
+    if (file.isEmpty()) {
+        ui::prompter().message(files::copies::serverRefusal(false));
         return;
-    const QString target = dialog.selectedFiles().constFirst();
+    }
+    const QString folder = files::copies::backupFolder(file);
+    QDir().mkpath(folder); // when it cannot be made, the dialog opens in the database's folder
+    const QString target = askWhere(parent, file, folder);
+    if (target.isEmpty())
+        return;
 
     CopyProgress progress(parent, QStringLiteral("正在备份数据库，请稍候……"), true, progressAfterMs);
     std::optional<files::copies::Report> r;
