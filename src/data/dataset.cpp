@@ -1,6 +1,7 @@
 #include "data/dataset.h"
 
 #include "core/schema.h"
+#include "core/text.h"
 #include "data/rowstore.h"
 #include "data/tablewriter.h"
 #include "db/dates.h"
@@ -356,21 +357,31 @@ void DataSet::setText(int field, const QString& typed) {
         setValue(field, typed);
         return;
     }
+    // The user sees which field the text was typed into.
+    const core::schema::Column* c = core::schema::column(writer_.table(), fields_[field].name);
+    const QString caption = c ? c->text() : fields_[field].name;
+    if (const QString nul = core::nulRefusal(caption, typed); !nul.isEmpty())
+        throw db::ConversionError(nul);
     if (typed.trimmed().isEmpty()) {
         setValue(field, db::Value());
         return;
     }
     try {
         switch (t) {
-        case db::FieldType::Integer: setValue(field, db::Value(typed).toInt()); break;
+        case db::FieldType::Integer: {
+            const qint64 v = db::Value(typed).toInt();
+            // A short column's range is refused here, where the box is known.
+            if (c && c->kind == core::schema::Kind::Short && (v < -32768 || v > 32767))
+                throw db::ConversionError(QStringLiteral("'%1' 必须在 -32768 到 32767 之间").arg(typed));
+            setValue(field, v);
+            break;
+        }
         case db::FieldType::Real: setValue(field, db::Value(typed).toReal()); break;
         case db::FieldType::DateTime: setValue(field, db::dates::parseTyped(typed)); break;
         default: break;
         }
     } catch (const db::ConversionError& e) {
-        // The user sees which field the text was typed into.
-        const core::schema::Column* c = core::schema::column(writer_.table(), fields_[field].name);
-        throw db::ConversionError((c ? c->text() : fields_[field].name) + QStringLiteral(": ") + e.text());
+        throw db::ConversionError(caption + QStringLiteral(": ") + e.text());
     }
 }
 

@@ -133,6 +133,8 @@ public:
         } else if (auto r = v.ifReal()) {
             rc = sqlite3_bind_double(st_, index, *r);
         } else {
+            if (v.ifDateTime() && !dates::inRange(*v.ifDateTime()))
+                throw dates::outOfRange(*v.ifDateTime(), sql_);
             const QByteArray t = v.ifDateTime() ? dates::toStorage(*v.ifDateTime()).toUtf8() : v.ifText()->toUtf8();
             rc = sqlite3_bind_text(st_, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         }

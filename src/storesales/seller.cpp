@@ -2,6 +2,7 @@
 
 #include "core/codes.h"
 #include "core/schema.h"
+#include "core/text.h"
 #include "units/take.h"
 
 namespace storesales {
@@ -11,6 +12,9 @@ using core::codes::kIssued;
 
 SaleOutcome Seller::sell(const SaleRequest& r) {
     const QString khmc = r.store + QLatin1Char(':') + r.customer;
+    // A server would match the model only up to a NUL.
+    if (const QString nul = core::nulRefusal(QStringLiteral("货物型号"), r.model); !nul.isEmpty())
+        return {SaleResult::Refused, 0, nul};
 
     // The write lock first: the choice and the update see one state of the file.
     db::Transaction t(conn_);

@@ -198,6 +198,50 @@ TEST_P(DataSets, TypedTextIsConvertedToTheFieldType) {
     EXPECT_EQ(t.conn().scalar("select rkrq || '' from hwgl").toString(), "2026-12-09 00:00:00"); // stored form
 }
 
+// What a field cannot hold is refused naming it: a NUL (Qt reads "1\0 2" as
+// 1), a short number out of its range, a date outside the days the system
+// holds. A date with its year first is read whatever the user's order of day
+// and month, and the last valid second is a date like any other.
+TEST_P(DataSets, TypedTextAFieldCannotHoldIsRefusedNamingIt) {
+    TestDb t;
+    t.conn().exec("insert into hwgl (hwmc) values ('A')");
+    DataSet list(t.conn());
+    list.setSql("select * from hwgl");
+    list.setTable("hwgl", "hwid");
+    list.open();
+    const QString nul = QStringLiteral("1") + QChar(0) + QStringLiteral(" 2");
+    const QString range = QStringLiteral("不在有效的日期范围内（0100-01-01 至 9999-12-31）");
+    const struct {
+        const char* field;
+        QString typed, message;
+    } cases[] = {
+        {"jhid", nul, "进货商序号不能包含空字符！"},
+        {"jhid", "40000", "进货商序号: '40000' 必须在 -32768 到 32767 之间"},
+        {"jhid", "-32769", "进货商序号: '-32769' 必须在 -32768 到 32767 之间"},
+        {"mcid", nul, "卖场序号不能包含空字符！"},
+        {"rkrq", "-2024-01-01", "入库日期: '-2024-01-01' " + range},
+        {"rkrq", "0099/12/31", "入库日期: '0099/12/31' " + range},
+        {"rkrq", "10000-01-01", "入库日期: '10000-01-01' 不是有效的日期"},
+        {"ckrq", QStringLiteral("2024/3/5") + QChar(0), "出库日期不能包含空字符！"},
+    };
+    for (const auto& c : cases) {
+        try {
+            list.setText(list.fieldIndex(c.field), c.typed);
+            ADD_FAILURE() << c.field << " took " << c.typed.toStdString();
+        } catch (const db::ConversionError& e) {
+            EXPECT_EQ(e.text(), c.message);
+        }
+    }
+    EXPECT_FALSE(list.isEditing());
+    list.setText(list.fieldIndex("jhid"), "-32768");
+    list.setText(list.fieldIndex("rkrq"), "2024/3/5");
+    list.setText(list.fieldIndex("ckrq"), "9999-12-31 23:59:59");
+    list.post();
+    EXPECT_EQ(t.conn().scalar("select jhid from hwgl").toInt(), -32768);
+    EXPECT_EQ(t.conn().scalar("select rkrq || '' from hwgl").toString(), "2024-03-05 00:00:00");
+    EXPECT_EQ(t.conn().scalar("select ckrq || '' from hwgl").toString(), "9999-12-31 23:59:59");
+}
+
 TEST_P(DataSets, WalkVisitsEveryRowThenSetsEof) {
     Suppliers s({"甲", "乙", "丙"});
     QStringList seen;
