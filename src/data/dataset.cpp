@@ -278,6 +278,19 @@ void DataSet::moveTo(int row) {
     emit currentRowChanged(current_);
 }
 
+void DataSet::holdCurrentRow() {
+    requireOpen();
+    if (!writer_.isSet() || current_ < 0 || current_ >= storedCount() || state_ == State::Insert)
+        throw DataError(QStringLiteral("没有可核对的记录"));
+    const std::vector<db::Value> read = state_ == State::Edit ? read_ : rawRow(rawIndex(current_));
+    try {
+        writer_.hold(columnNames_, read);
+    } catch (const StaleRow&) {
+        reread(current_);
+        throw;
+    }
+}
+
 void DataSet::checkBrowseMode() {
     if (state_ == State::Insert && !modified_)
         cancel();

@@ -142,6 +142,12 @@ public:
     // Stores a pending change or drops an untouched new row, as leaving the row does.
     void checkBrowseMode();
 
+    // Inside the caller's transaction: requires the current stored row to be in
+    // the table as this list read it, and holds it so until the transaction
+    // ends. Otherwise the row is read again (or leaves the list) and StaleRow
+    // is thrown, as a write of the row would.
+    void holdCurrentRow();
+
     // Batch work: while disabled the list tells nobody of each change; when the
     // last enableControls() comes, its views and inputs are reset once.
     void disableControls();

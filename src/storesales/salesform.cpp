@@ -390,13 +390,19 @@ void SalesForm::btnDelClick() {
         if (!ui::prompter().confirm(QStringLiteral("确认要删除此条记录吗?")))
             return;
         const qint64 mcid = currentMcid();
-        {
+        try {
             Raised held(unitsHeld_);
             // Its units back into stock and the sale removed: all or nothing.
+            // The sale is held first, so a unit another desk sells to it
+            // meanwhile is either refused there or returned here.
             db::Transaction t(conn_);
+            adsMcxs_.holdCurrentRow();
             seller_.returnUnits(mcid);
             adsMcxs_.remove();
             t.commit();
+        } catch (const data::StaleRow&) {
+            adsMcxsAfterScroll();
+            throw;
         }
         adsMcxsAfterScroll();
     });
@@ -416,9 +422,18 @@ void SalesForm::BitBtn2Click() {
         const qint64 mcid = currentMcid();
         if (mcid < 1)
             return p.message(QStringLiteral("请先保存销售主纪录，在录入货物型号等详细信息！"));
-        // The boxes as they stand, whether or not the sale's changes are saved.
-        const SaleOutcome out = seller_.sell({cmbXh->currentText(), mcid, cmbXsdd->currentText(), edtKhxm->text(),
-                                              edtTel->text(), edtKhaddress->text(), QDate::currentDate()});
+        // The boxes as they stand, whether or not the sale's changes are saved;
+        // the sale itself must still be as the list read it.
+        SaleOutcome out;
+        try {
+            Raised held(unitsHeld_);
+            out = seller_.sell({cmbXh->currentText(), mcid, cmbXsdd->currentText(), edtKhxm->text(), edtTel->text(),
+                                edtKhaddress->text(), QDate::currentDate()},
+                               [this] { adsMcxs_.holdCurrentRow(); });
+        } catch (const data::StaleRow&) {
+            adsMcxsAfterScroll(); // the sale was read again or left the list
+            throw;
+        }
         if (out.result == SaleResult::NoStock)
             return p.message(QStringLiteral("仓库入库记录里没有此型号物品！"));
         if (out.result == SaleResult::Refused)
