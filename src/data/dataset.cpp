@@ -278,6 +278,19 @@ void DataSet::moveTo(int row) {
     emit currentRowChanged(current_);
 }
 
+void DataSet::addPendingInput(QObject* owner, std::function<void()> take, std::function<void()> drop) {
+    pending_.push_back({owner, std::move(take), std::move(drop)});
+}
+
+void DataSet::takePending() {
+    std::erase_if(pending_, [](const PendingInput& p) { return p.owner.isNull(); });
+    // A copy: taking a text may bind or release inputs.
+    const auto inputs = pending_;
+    for (const PendingInput& p : inputs)
+        if (p.owner)
+            p.take();
+}
+
 void DataSet::holdCurrentRow() {
     requireOpen();
     if (!writer_.isSet() || current_ < 0 || current_ >= storedCount() || state_ == State::Insert)
@@ -292,6 +305,8 @@ void DataSet::holdCurrentRow() {
 }
 
 void DataSet::checkBrowseMode() {
+    if (isOpen())
+        takePending();
     if (state_ == State::Insert && !modified_)
         cancel();
     else if (isEditing())
@@ -432,6 +447,9 @@ void DataSet::edit() {
 }
 
 void DataSet::cancel() {
+    for (const PendingInput& p : std::vector<PendingInput>(pending_))
+        if (p.owner)
+            p.drop();
     if (state_ == State::Insert) {
         const int row = current_;
         emit aboutToRemoveRow(row);
@@ -573,6 +591,7 @@ bool DataSet::matchesFilter(const std::vector<db::Value>& values) const {
 
 void DataSet::post() {
     requireOpen();
+    takePending();
     if (!isEditing())
         return;
     if (!writer_.isSet())

@@ -100,6 +100,7 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     // The fifteen details of the current sale, in the order the user fills them.
     auto* details = new QGroupBox(this);
     details->setObjectName(QStringLiteral("GroupBox1"));
+    details_ = details;
     edtGjrq = ui::lineEdit(QStringLiteral("edtGjrq"), details);
     cmbXsdd = ui::freeTextCombo(QStringLiteral("cmbXsdd"), details);
     edtKhxm = ui::lineEdit(QStringLiteral("edtKhxm"), details);
@@ -236,6 +237,11 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     resize(1280, 640);
 
     connect(&adsMcxs_, &data::DataSet::currentRowChanged, this, &SalesForm::adsMcxsAfterScroll);
+    // Typing into the details of no sale would make a sale without 增加's presets.
+    connect(&adsMcxs_, &data::DataSet::currentRowChanged, this, &SalesForm::enableDetails);
+    connect(&adsMcxs_, &data::DataSet::resetDone, this, &SalesForm::enableDetails);
+    connect(&adsMcxs_, &data::DataSet::rowRemoved, this, &SalesForm::enableDetails);
+    enableDetails();
     if (btnAdd)
         connect(btnAdd, &QPushButton::clicked, this, &SalesForm::btnAddClick);
     if (N1)
@@ -307,6 +313,10 @@ qint64 SalesForm::currentMcid() const {
     if (!adsMcxs_.isOpen() || adsMcxs_.currentRow() < 0 || adsMcxs_.isEmpty())
         return 0;
     return adsMcxs_.value(QStringLiteral("mcid")).toInt();
+}
+
+void SalesForm::enableDetails() {
+    details_->setEnabled(adsMcxs_.isOpen() && adsMcxs_.currentRow() >= 0 && !adsMcxs_.isEmpty());
 }
 
 int SalesForm::writtenSales() const {

@@ -2,6 +2,7 @@
 #include "support/testdb.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using data::DataSet;
 using data::State;
@@ -240,6 +241,39 @@ TEST_P(DataSets, TypedTextAFieldCannotHoldIsRefusedNamingIt) {
     EXPECT_EQ(t.conn().scalar("select jhid from hwgl").toInt(), -32768);
     EXPECT_EQ(t.conn().scalar("select rkrq || '' from hwgl").toString(), "2024-03-05 00:00:00");
     EXPECT_EQ(t.conn().scalar("select ckrq || '' from hwgl").toString(), "9999-12-31 23:59:59");
+}
+
+// An input that holds typed text for the current row (a date typed key by key)
+// hands it over before the row is stored or left; a text it cannot convert
+// ends the command with nothing stored and the row where it was.
+TEST_P(DataSets, PendingTypedTextIsTakenBeforeTheRowIsStoredOrLeft) {
+    Suppliers s({"甲", "乙"});
+    QObject box;
+    QString typed;
+    s.list.addPendingInput(
+        &box,
+        [&] {
+            if (typed.isEmpty())
+                return;
+            const QString t = std::exchange(typed, QString());
+            if (t == "?")
+                throw db::ConversionError("单位名称: '?' 不是有效的名称");
+            s.list.setValue("dwmc", t);
+        },
+        [&] { typed.clear(); });
+    typed = "甲一";
+    s.list.post(); // not being edited: the text alone puts the row into editing
+    EXPECT_EQ(s.stored(), (QStringList{"甲一", "乙"}));
+    typed = "甲二";
+    s.list.setCurrentRow(1);
+    EXPECT_EQ(s.stored(), (QStringList{"甲二", "乙"}));
+    typed = "?";
+    EXPECT_THROW(s.list.setCurrentRow(0), db::ConversionError);
+    EXPECT_EQ(s.list.currentRow(), 1);
+    typed = "丙";
+    s.list.cancel();
+    s.list.setCurrentRow(0);
+    EXPECT_EQ(s.stored(), (QStringList{"甲二", "乙"}));
 }
 
 TEST_P(DataSets, WalkVisitsEveryRowThenSetsEof) {
