@@ -222,6 +222,10 @@ void TckmxFrm::btnDelClick() {
 
 void TckmxFrm::BitBtn2Click() {
     ui::guard([&] {
+        // A pending change is stored (a typed text taken) while the inputs
+        // still listen: one that is refused stays in its box.
+        if (adsHwgl_.isOpen())
+            adsHwgl_.checkBrowseMode();
         // The walk over the list moves its current row: the grid and the
         // thirteen inputs follow once at the end, not at every unit.
         data::ControlsDisabled quiet(adsHwgl_);

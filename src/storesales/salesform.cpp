@@ -515,6 +515,9 @@ void SalesForm::cmbXhDblClick() {
 void SalesForm::BitBtn3Click() {
     ui::guard([&] {
         commitGridEdits();
+        // A pending change is stored (a typed text taken) while the boxes still
+        // listen: one that is refused stays in its box.
+        adsMcxs_.checkBrowseMode();
         {
             // The walk moves through every sale; the user sees only where it ends,
             // so neither the boxes nor the units follow it on the way.

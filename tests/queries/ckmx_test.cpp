@@ -173,12 +173,18 @@ TEST_P(GoodsListWindow, RefusalsKeepTheEditPending) {
     EXPECT_EQ(t.unit(3), before);
 
     press(*w, "btnSave"); // the box's text is taken first: refused again
-    EXPECT_EQ(t.prompts.texts().mid(2), QStringList({"入库日期: '2024-13-45' 不是有效的日期"}));
+    {
+        FakeDesktop desk; // and so before an export walks the list
+        press(*w, "BitBtn2");
+        EXPECT_TRUE(desk.opened.isEmpty());
+    }
+    EXPECT_EQ(t.prompts.texts().mid(2), QStringList(2, "入库日期: '2024-13-45' 不是有效的日期"));
+    EXPECT_EQ(date->text(), "2024-13-45");
     EXPECT_EQ(t.unit(3), before);
 
     typeInto(*w, "edtRkrq", "2024-03-09");
     press(*w, "btnSave");
-    EXPECT_EQ(t.prompts.shown.size(), 3u);
+    EXPECT_EQ(t.prompts.shown.size(), 4u);
     QStringList expected = before;
     expected[0]
         .replace("|TX-1|", "|TX-9|")

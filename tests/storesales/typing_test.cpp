@@ -5,6 +5,7 @@
 #include "storesales/mc.h"
 #include "storesales/mccx.h"
 #include "storesales/salesquery.h"
+#include "support/desktop.h"
 #include "support/goods.h"
 #include "support/screen.h"
 
@@ -184,6 +185,43 @@ TEST_P(SaleTyping, RefusedTextStaysInItsBoxWithTheFocus) {
             save(*w);
         }
     }
+}
+
+// Every command that stores the sale or leaves it takes the typed text first:
+// a text that is no date stops it, and the text stays where it was typed.
+TEST_P(SaleTyping, ARefusedDateStopsEveryCommandThatStoresOrLeavesTheSale) {
+    Windows t;
+    addSale(t.db.conn(), "李四");
+    FakeDesktop desk;
+    const struct {
+        const char* what;
+        std::function<void(storesales::SalesForm&)> command;
+    } commands[] = {
+        {"保存", [](auto& w) { save(w); }},
+        {"Excel", [](auto& w) { QTest::mouseClick(w.template findChild<QPushButton*>("BitBtn3"), Qt::LeftButton); }},
+        {"增加", [](auto& w) { QTest::mouseClick(w.template findChild<QPushButton*>("btnAdd"), Qt::LeftButton); }},
+        {"another sale",
+         [](auto& w) { select(w.template findChild<ui::DataGrid*>("dbgMcxs"), w.sales().currentRow() == 0 ? 1 : 0); }},
+    };
+    auto w = t.entry(); // a new sale after the two listed
+    save(*w);
+    const int row = w->sales().currentRow();
+    const QStringList before = rows(t.db.conn(), "select * from mcxs order by mcid");
+    QLineEdit* e = box(*w, "edtShrq");
+    typeOver(e, "2024/3");
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        t.prompter.clear();
+        c.command(*w);
+        QApplication::processEvents();
+        EXPECT_EQ(t.prompter.texts(), QStringList{"送货日期: '2024/3' 不是有效的日期"});
+        EXPECT_EQ(e->text(), "2024/3");
+        EXPECT_TRUE(e->hasFocus());
+        EXPECT_EQ(w->sales().currentRow(), row);
+        EXPECT_EQ(rows(t.db.conn(), "select * from mcxs order by mcid"), before);
+    }
+    EXPECT_TRUE(desk.opened.isEmpty());
+    EXPECT_EQ(w->sales().count(), 3);
 }
 
 // With no sale current there is nothing to type into: keys go nowhere and
