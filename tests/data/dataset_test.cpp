@@ -1,7 +1,10 @@
 #include "data/dataset.h"
 #include "support/testdb.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 #include <utility>
 
 using data::DataSet;
@@ -365,6 +368,40 @@ TEST_P(DataSets, ATextThatDoesNotFitOrHoldsANullCharacterIsRefusedBeforeAnything
     s.list.setValue("dwmc", QString(59, QChar(u'名')) + QString::fromUtf8("\xF0\x9F\x98\x80"));
     s.list.post();
     EXPECT_EQ(s.db.conn().scalar("select length(dwmc) from jhdw").toInt(), 60);
+}
+
+// A row held inside a transaction is there as read, and another desk's
+// delete of it waits until the transaction ends; a row changed or deleted
+// since it was read is not held.
+TEST_P(DataSets, AHeldRowIsAsReadAndAnotherDeskWaitsForIt) {
+    Suppliers s({"甲", "乙"});
+    auto other = s.db.openAnother();
+    std::atomic<bool> committed = false;
+    bool deletedAfterCommit = false;
+    {
+        db::Transaction t(s.db.conn());
+        s.list.holdCurrentRow();
+        std::thread desk([&] {
+            other->exec("delete from jhdw where dwmc = '甲'");
+            deletedAfterCommit = committed;
+        });
+        // Given time to reach the row before the commit; without the hold it
+        // would delete at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        committed = true;
+        t.commit();
+        desk.join();
+    }
+    EXPECT_TRUE(deletedAfterCommit);
+    EXPECT_EQ(s.stored(), QStringList{"乙"});
+
+    // Deleted (甲) or changed (乙) since read: StaleRow, and the list follows the file.
+    EXPECT_THROW(s.list.holdCurrentRow(), data::StaleRow);
+    EXPECT_EQ(s.list.count(), 1);
+    other->exec("update jhdw set tel = '0571' where dwmc = '乙'");
+    EXPECT_THROW(s.list.holdCurrentRow(), data::StaleRow);
+    EXPECT_EQ(s.list.value("tel").toString(), "0571");
+    s.list.holdCurrentRow(); // as read now
 }
 
 TEST_P(DataSets, ForgettingRowsAfterAFailedBatchTouchesOnlyMemory) {
