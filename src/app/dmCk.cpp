@@ -6,9 +6,18 @@
 #include "ui/prompter.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QUrl>
 
 TdmCk* dmCk = nullptr;
+
+namespace {
+QString localFile(const QString& path) {
+    return path.startsWith(QLatin1String("file:")) ? QUrl(path).toLocalFile() : path;
+}
+} // namespace
 
 TdmCk::TdmCk(const QString& path, QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("dmCk"));
@@ -49,6 +58,9 @@ void TdmCk::DataModuleCreate(const QString& path) {
         return;
     }
     // Said once, before the first save would fail.
-    if (adocnCk_->isReadOnly())
+    if (adocnCk_->isReadOnly() && db::folderReadOnly(path))
+        ui::prompter().message(QStringLiteral("数据库文件所在的文件夹 %1 不能写入，只能查看，不能保存修改")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(localFile(path)).absolutePath())));
+    else if (adocnCk_->isReadOnly())
         ui::prompter().message(QStringLiteral("数据库文件只读，只能查看，不能保存修改"));
 }

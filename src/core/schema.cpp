@@ -150,8 +150,8 @@ QString refusal(const QString& table, const QString& name, const QString& value)
     const Column* c = column(table, name);
     if (!c || c->kind != Kind::Text)
         return {};
-    if (value.contains(QChar(0)))
-        return QStringLiteral("%1不能包含空字符！").arg(c->text());
+    if (const QString nul = nulRefusal(c->text(), value); !nul.isEmpty())
+        return nul;
     if (codePoints(value) > c->width)
         return QStringLiteral("%1最多%2个字符！").arg(c->text()).arg(c->width);
     return {};

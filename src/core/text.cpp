@@ -17,6 +17,10 @@ QString trimmed(const QString& text) {
     return text.mid(from, to - from);
 }
 
+QString nulRefusal(const QString& caption, const QString& text) {
+    return text.contains(QChar(0)) ? caption + QStringLiteral("不能包含空字符！") : QString();
+}
+
 int codePoints(const QString& text) {
     int n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

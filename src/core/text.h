@@ -13,6 +13,10 @@ bool isBlankOrControl(QChar c);
 // stored, compared and checked everywhere a typed entry is taken.
 QString trimmed(const QString& text);
 
+// The refusal of an entry that holds a NUL character, which neither a stored
+// text nor a search can carry ("条形码不能包含空字符！"); empty when there is none.
+QString nulRefusal(const QString& caption, const QString& text);
+
 // The length a width limit counts: code points, so a character outside the
 // basic plane counts once.
 int codePoints(const QString& text);

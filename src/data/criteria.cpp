@@ -1,6 +1,17 @@
 #include "data/criteria.h"
 
+#include "core/text.h"
+#include "db/dates.h"
+
+#include <algorithm>
+
 namespace data {
+
+QString searchText(const QString& caption, const QString& typed) {
+    if (const QString nul = core::nulRefusal(caption, typed); !nul.isEmpty())
+        throw db::ConversionError(nul);
+    return core::trimmed(typed);
+}
 
 void Criteria::equals(const QString& column, const db::Value& value) { add(column + QStringLiteral(" = ?"), {value}); }
 
@@ -10,10 +21,16 @@ void Criteria::contains(const QString& column, const QString& text) {
 
 void Criteria::days(const QString& column, const QDate& from, const QDate& to) {
     // Stored times carry a time of day: the last day counts up to its midnight.
+    // The day after the last valid one has no stored form (a year 10000 would
+    // sort before every date), so that day ends at its last second instead.
     if (from.isValid())
-        add(column + QStringLiteral(" >= ?"), {db::Value(from)});
-    if (to.isValid())
+        add(column + QStringLiteral(" >= ?"), {db::Value(std::max(from, db::dates::firstDay()))});
+    if (!to.isValid())
+        return;
+    if (to < db::dates::lastDay())
         add(column + QStringLiteral(" < ?"), {db::Value(to.addDays(1))});
+    else
+        add(column + QStringLiteral(" <= ?"), {db::Value(QDateTime(db::dates::lastDay(), QTime(23, 59, 59)))});
 }
 
 void Criteria::add(const QString& condition, const db::Params& params) {

@@ -14,6 +14,11 @@ struct DayRange {
     QDate to;
 };
 
+// A value typed into a search box, trimmed. One that holds a NUL character is
+// refused naming the box (db::ConversionError): a server would take the NUL
+// for the end of the text and search for less than was typed.
+QString searchText(const QString& caption, const QString& typed);
+
 // The conditions of a search window, built from what the user typed: every
 // value is a bound parameter, never text pasted into the statement. Empty
 // criteria add nothing, so an empty form lists everything.

@@ -1,6 +1,7 @@
 #include "data/dataset.h"
 
 #include "core/schema.h"
+#include "core/text.h"
 #include "data/rowstore.h"
 #include "data/tablewriter.h"
 #include "db/dates.h"
@@ -277,7 +278,35 @@ void DataSet::moveTo(int row) {
     emit currentRowChanged(current_);
 }
 
+void DataSet::addPendingInput(QObject* owner, std::function<void()> take, std::function<void()> drop) {
+    pending_.push_back({owner, std::move(take), std::move(drop)});
+}
+
+void DataSet::takePending() {
+    std::erase_if(pending_, [](const PendingInput& p) { return p.owner.isNull(); });
+    // A copy: taking a text may bind or release inputs.
+    const auto inputs = pending_;
+    for (const PendingInput& p : inputs)
+        if (p.owner)
+            p.take();
+}
+
+void DataSet::holdCurrentRow() {
+    requireOpen();
+    if (!writer_.isSet() || current_ < 0 || current_ >= storedCount() || state_ == State::Insert)
+        throw DataError(QStringLiteral("没有可核对的记录"));
+    const std::vector<db::Value> read = state_ == State::Edit ? read_ : rawRow(rawIndex(current_));
+    try {
+        writer_.hold(columnNames_, read);
+    } catch (const StaleRow&) {
+        reread(current_);
+        throw;
+    }
+}
+
 void DataSet::checkBrowseMode() {
+    if (isOpen())
+        takePending();
     if (state_ == State::Insert && !modified_)
         cancel();
     else if (isEditing())
@@ -356,21 +385,31 @@ void DataSet::setText(int field, const QString& typed) {
         setValue(field, typed);
         return;
     }
+    // The user sees which field the text was typed into.
+    const core::schema::Column* c = core::schema::column(writer_.table(), fields_[field].name);
+    const QString caption = c ? c->text() : fields_[field].name;
+    if (const QString nul = core::nulRefusal(caption, typed); !nul.isEmpty())
+        throw db::ConversionError(nul);
     if (typed.trimmed().isEmpty()) {
         setValue(field, db::Value());
         return;
     }
     try {
         switch (t) {
-        case db::FieldType::Integer: setValue(field, db::Value(typed).toInt()); break;
+        case db::FieldType::Integer: {
+            const qint64 v = db::Value(typed).toInt();
+            // A short column's range is refused here, where the box is known.
+            if (c && c->kind == core::schema::Kind::Short && (v < -32768 || v > 32767))
+                throw db::ConversionError(QStringLiteral("'%1' 必须在 -32768 到 32767 之间").arg(typed));
+            setValue(field, v);
+            break;
+        }
         case db::FieldType::Real: setValue(field, db::Value(typed).toReal()); break;
         case db::FieldType::DateTime: setValue(field, db::dates::parseTyped(typed)); break;
         default: break;
         }
     } catch (const db::ConversionError& e) {
-        // The user sees which field the text was typed into.
-        const core::schema::Column* c = core::schema::column(writer_.table(), fields_[field].name);
-        throw db::ConversionError((c ? c->text() : fields_[field].name) + QStringLiteral(": ") + e.text());
+        throw db::ConversionError(caption + QStringLiteral(": ") + e.text());
     }
 }
 
@@ -408,6 +447,9 @@ void DataSet::edit() {
 }
 
 void DataSet::cancel() {
+    for (const PendingInput& p : std::vector<PendingInput>(pending_))
+        if (p.owner)
+            p.drop();
     if (state_ == State::Insert) {
         const int row = current_;
         emit aboutToRemoveRow(row);
@@ -549,6 +591,7 @@ bool DataSet::matchesFilter(const std::vector<db::Value>& values) const {
 
 void DataSet::post() {
     requireOpen();
+    takePending();
     if (!isEditing())
         return;
     if (!writer_.isSet())

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -142,6 +143,21 @@ public:
     // Stores a pending change or drops an untouched new row, as leaving the row does.
     void checkBrowseMode();
 
+    // An input that holds typed text for a field of the current row until the
+    // user is done with it (a number or a date is converted only then). Storing
+    // the row or leaving it calls `take` first, which puts the text into the
+    // row or throws (a text that is no number or date: the command ends there);
+    // cancelling calls `drop`. Forgotten when the owner goes.
+    void addPendingInput(QObject* owner, std::function<void()> take, std::function<void()> drop);
+    // Puts every pending text into the current row, as storing it does.
+    void takePending();
+
+    // Inside the caller's transaction: requires the current stored row to be in
+    // the table as this list read it, and holds it so until the transaction
+    // ends. Otherwise the row is read again (or leaves the list) and StaleRow
+    // is thrown, as a write of the row would.
+    void holdCurrentRow();
+
     // Batch work: while disabled the list tells nobody of each change; when the
     // last enableControls() comes, its views and inputs are reset once.
     void disableControls();
@@ -215,6 +231,13 @@ private:
     int filterField_ = -1;
     QString filterName_;
     db::Value filterValue_;
+
+    struct PendingInput {
+        QPointer<QObject> owner;
+        std::function<void()> take;
+        std::function<void()> drop;
+    };
+    std::vector<PendingInput> pending_;
 
     int controlsDisabled_ = 0;
     State state_ = State::Inactive;

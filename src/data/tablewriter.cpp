@@ -206,6 +206,14 @@ void TableWriter::remove(const std::vector<QString>& columns, const std::vector<
         throw StaleRow();
 }
 
+void TableWriter::hold(const std::vector<QString>& columns, const std::vector<db::Value>& read) {
+    db::Params params;
+    const QString condition = whereRead(columns, read, params);
+    const QString key = quoted(key_);
+    if (conn_.exec(QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %3").arg(quoted(table_), key, condition), params) != 1)
+        throw StaleRow();
+}
+
 std::optional<std::vector<db::Value>> TableWriter::reread(const std::vector<QString>& columns, const db::Value& key) {
     QStringList cols;
     for (const QString& c : columns)

@@ -55,6 +55,10 @@ public:
     void update(const std::vector<QString>& columns, const std::vector<db::Value>& read,
                 const std::vector<db::Value>& values, const std::vector<bool>& changed);
     void remove(const std::vector<QString>& columns, const std::vector<db::Value>& read);
+    // Inside the caller's transaction: requires the row to be there as read
+    // and keeps other desks from changing or deleting it until the transaction
+    // ends (it is written unchanged, which takes its lock). Throws StaleRow.
+    void hold(const std::vector<QString>& columns, const std::vector<db::Value>& read);
     // The row of that key as the file holds it now (raw values), or nothing when it is gone.
     std::optional<std::vector<db::Value>> reread(const std::vector<QString>& columns, const db::Value& key);
 

@@ -83,6 +83,10 @@ public:
 // engine's text when the file is missing or not a database.
 std::unique_ptr<Connection> openSqlite(const QString& path, bool create = false);
 
+// True when the folder of a database file cannot be written: SQLite makes its
+// journal and log files there, so the file can then only be read.
+bool folderReadOnly(const QString& path);
+
 // Called with true when a statement begins to wait for another desk's write
 // lock and with false when the wait is over, so the program can show that it
 // waits (the wait ends after 30 seconds with a Busy DbError).

@@ -13,6 +13,16 @@ const QString kStorage = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 QDate firstDay() { return QDate(100, 1, 1); }
 QDate lastDay() { return QDate(9999, 12, 31); }
 bool inRange(const QDate& d) { return d.isValid() && d >= firstDay() && d <= lastDay(); }
+QString rangeText() {
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    return firstDay().toString(iso) + QStringLiteral(" 至 ") + lastDay().toString(iso);
+}
+
+DbError outOfRange(const QDateTime& dt, const QString& statement) {
+    return DbError(
+        QStringLiteral("日期 %1 不在有效的日期范围内（%2）").arg(dt.date().toString(Qt::ISODate), rangeText()),
+        statement, DbErrorKind::Width);
+}
 
 QString toStorage(const QDateTime& dt) {
     // Written by hand for the usual years: QDateTime::toString goes through the
@@ -89,11 +99,17 @@ QString toDisplay(const QDateTime& dt) {
 QDateTime parseTyped(const QString& typed) {
     const QString text = typed.trimmed();
     const QString fmt = shortDateFormat();
-    for (const QString& f : {fmt + QStringLiteral(" HH:mm:ss"), fmt + QStringLiteral(" HH:mm"), fmt,
-                             QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd")}) {
-        const QDateTime dt = QDateTime::fromString(text, f);
-        if (dt.isValid())
+    // A four-digit year first is never read another way, whatever the user's
+    // own order of day and month.
+    for (const QString& day : {fmt, QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d")}) {
+        for (const QString& f : {day + QStringLiteral(" HH:mm:ss"), day + QStringLiteral(" HH:mm"), day}) {
+            const QDateTime dt = QDateTime::fromString(text, f);
+            if (!dt.isValid())
+                continue;
+            if (!inRange(dt))
+                throw ConversionError(QStringLiteral("'%1' 不在有效的日期范围内（%2）").arg(typed, rangeText()));
             return dt;
+        }
     }
     throw ConversionError(QStringLiteral("'%1' 不是有效的日期").arg(typed));
 }

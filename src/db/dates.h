@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/errors.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -15,6 +17,12 @@ QDate firstDay();
 QDate lastDay();
 bool inRange(const QDate& d);
 inline bool inRange(const QDateTime& dt) { return inRange(dt.date()); }
+// The range as a refusal names it: "0100-01-01 至 9999-12-31".
+QString rangeText();
+
+// The engines' refusal of a date outside the range that reached a statement
+// without passing a box or a rule (a program fault, never stored).
+DbError outOfRange(const QDateTime& dt, const QString& statement);
 
 // The form in which dates are stored in the file: sortable and comparable as text.
 QString toStorage(const QDateTime& dt);
@@ -27,8 +35,9 @@ QString shortDateFormat();
 // when it is not midnight.
 QString toDisplay(const QDateTime& dt);
 QString toDisplay(const QDate& d);
-// Parses a typed date (short format, also with a time of day); throws
-// ConversionError with a clear text when it is no date.
+// Parses a typed date (short format, or year first as "2024/3/5" and
+// "2024-03-05", also with a time of day); throws ConversionError with a clear
+// text when it is no date or lies outside the range above.
 QDateTime parseTyped(const QString& text);
 
 } // namespace db::dates

@@ -311,6 +311,12 @@ public:
     void bind(int index, const Value& v) override {
         if (index < 1 || index > p_->params)
             throw DbError(QStringLiteral("数据库操作失败（参数 %1 超出范围）").arg(index), sql_);
+        // The server's texts end at a NUL and its dates reach further than the
+        // file's: refused here rather than cut or stored as another value.
+        if (const QDateTime* d = v.ifDateTime(); d && d->isValid() && !dates::inRange(*d))
+            throw dates::outOfRange(*d, sql_);
+        if (const QString* t = v.ifText(); t && t->contains(QChar(0)))
+            throw DbError(QStringLiteral("文本不能包含空字符！"), sql_, DbErrorKind::Width);
         std::string& out = values_[index - 1];
         const bool null = v.isNull() || (v.ifDateTime() && !v.ifDateTime()->isValid());
         nulls_[index - 1] = null;

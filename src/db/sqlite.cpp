@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -134,6 +135,8 @@ public:
         } else if (auto r = v.ifReal()) {
             rc = sqlite3_bind_double(st_, index, *r);
         } else {
+            if (v.ifDateTime() && !dates::inRange(*v.ifDateTime()))
+                throw dates::outOfRange(*v.ifDateTime(), sql_);
             const QByteArray t = v.ifDateTime() ? dates::toStorage(*v.ifDateTime()).toUtf8() : v.ifText()->toUtf8();
             rc = sqlite3_bind_text(st_, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
         }
@@ -193,6 +196,10 @@ private:
     std::vector<FieldType> decl_;
 };
 
+QString localFile(const QString& path) {
+    return path.startsWith(QLatin1String("file:")) ? QUrl(path).toLocalFile() : path;
+}
+
 class SqliteConnection : public Connection {
 public:
     // `wait`: a statement that meets another connection's lock waits for it
@@ -200,15 +207,14 @@ public:
     SqliteConnection(const QString& path, bool create, bool wait = true) : path_(path) {
         // A "file:" URI may ask for a read-only open ("?mode=ro").
         const bool uri = path.startsWith(QLatin1String("file:"));
-        const QString file = uri ? QUrl(path).toLocalFile() : path;
+        const QString file = localFile(path);
         if (!create && !QFile::exists(file))
             throw DbError(QStringLiteral("数据库文件 %1 不存在").arg(file));
-        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0);
-        if (sqlite3_open_v2(path.toUtf8().constData(), &h_, flags, nullptr) != SQLITE_OK) {
-            const QString engine = h_ ? errText(h_) : QStringLiteral("out of memory");
-            sqlite3_close(h_);
-            h_ = nullptr;
-            throw DbError(QStringLiteral("无法打开数据库文件 %1").arg(path), {}, DbErrorKind::Other, engine);
+        if (!create && !uri && folderReadOnly(file)) {
+            openForReading(file);
+        } else {
+            const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | (create ? SQLITE_OPEN_CREATE : 0);
+            open(path, flags);
         }
         sqlite3_extended_result_codes(h_, 0);
         // A second desk on the same file waits for the write lock instead of failing.
@@ -243,12 +249,45 @@ public:
     sqlite3* handle() const { return h_; }
 
 private:
+    void open(const QString& name, int flags) {
+        if (sqlite3_open_v2(name.toUtf8().constData(), &h_, flags, nullptr) != SQLITE_OK) {
+            const QString engine = h_ ? errText(h_) : QStringLiteral("out of memory");
+            sqlite3_close(h_);
+            h_ = nullptr;
+            throw DbError(QStringLiteral("无法打开数据库文件 %1").arg(path_), {}, DbErrorKind::Other, engine);
+        }
+    }
+
+    // Every write, and a first read of a file in write-ahead mode, makes a
+    // file beside the database; in a folder that cannot be written the file
+    // is opened for reading only, as a read-only file is. Without the log's
+    // index beside it the file is read as it stands (immutable), which holds
+    // while no log is there: nobody writes it in this folder.
+    void openForReading(const QString& file) {
+        const QString base = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded);
+        open(base + QStringLiteral("?mode=ro"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        if (sqlite3_exec(h_, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK ||
+            QFile::exists(file + QStringLiteral("-wal")))
+            return;
+        sqlite3_close(h_);
+        h_ = nullptr;
+        open(base + QStringLiteral("?mode=ro&immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    }
+
     sqlite3* h_ = nullptr;
     QString path_;
     bool waiting_ = false;
 };
 
 } // namespace
+
+bool folderReadOnly(const QString& path) {
+    // A server's address is no file.
+    if (path.isEmpty() || (path.contains(QLatin1String("://")) && !path.startsWith(QLatin1String("file:"))))
+        return false;
+    const QString folder = QFileInfo(localFile(path)).absolutePath();
+    return ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
+}
 
 std::unique_ptr<Connection> openSqlite(const QString& path, bool create) {
     return std::make_unique<SqliteConnection>(path, create);

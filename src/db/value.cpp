@@ -34,7 +34,8 @@ qint64 Value::toInt() const {
         return static_cast<qint64>(*r);
     if (auto t = ifText()) {
         bool ok = false;
-        const qint64 v = t->trimmed().toLongLong(&ok);
+        // Qt reads the digits only up to a NUL: "1\0 2" would pass as 1.
+        const qint64 v = t->contains(QChar(0)) ? 0 : t->trimmed().toLongLong(&ok);
         if (!ok)
             throw ConversionError(QStringLiteral("'%1' 不是有效的整数值").arg(*t));
         return v;
@@ -51,7 +52,7 @@ double Value::toReal() const {
         return *r;
     if (auto t = ifText()) {
         bool ok = false;
-        const double v = t->trimmed().toDouble(&ok);
+        const double v = t->contains(QChar(0)) ? 0 : t->trimmed().toDouble(&ok);
         if (!ok)
             throw ConversionError(QStringLiteral("'%1' 不是有效的数值").arg(*t));
         return v;

@@ -1,5 +1,6 @@
 #include "masterdata/hwxh.h"
 
+#include "core/schema.h"
 #include "core/text.h"
 #include "ui/datagrid.h"
 #include "ui/guard.h"
@@ -101,8 +102,14 @@ void ThwxhFrm::loadModels() {
 void ThwxhFrm::checkNewCode(data::DataSet& l) {
     if (l.state() != data::State::Insert)
         return; // a changed model is left to the database (its code is unique there)
-    const db::Value found = conn_.scalar(QStringLiteral("select 1 from hwxh where xh = ? limit 1"),
-                                         {l.value(QStringLiteral("xh")).toString()});
+    const QString code = l.value(QStringLiteral("xh")).toString();
+    // A server would look the code up only as far as a NUL in it.
+    if (const QString refused = core::schema::refusal(QStringLiteral("hwxh"), QStringLiteral("xh"), code);
+        !refused.isEmpty()) {
+        ui::prompter().message(refused);
+        throw data::Abort();
+    }
+    const db::Value found = conn_.scalar(QStringLiteral("select 1 from hwxh where xh = ? limit 1"), {code});
     if (!found.isNull()) {
         ui::prompter().message(QStringLiteral("此型号已经设置，型号不能重复,请换个名称或检查以前设置的型号是否正确！"));
         throw data::Abort();

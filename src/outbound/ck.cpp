@@ -6,6 +6,7 @@
 #include "pickers/xhSelect.h"
 #include "ui/countbox.h"
 #include "ui/datagrid.h"
+#include "ui/datebox.h"
 #include "ui/forms.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
@@ -47,10 +48,8 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     edtPjh = new QLineEdit(group);
     edtPjh->setObjectName(QStringLiteral("edtPjh"));
     cmbKhmc = ui::freeTextCombo(QStringLiteral("cmbKhmc"), group);
-    dtpCkrq = new QDateEdit(group);
-    dtpCkrq->setObjectName(QStringLiteral("dtpCkrq"));
+    dtpCkrq = ui::dateBox(QStringLiteral("dtpCkrq"), group);
     dtpCkrq->setCalendarPopup(true);
-    dtpCkrq->setDisplayFormat(db::dates::shortDateFormat());
     memRemark = new QPlainTextEdit(group);
     memRemark->setObjectName(QStringLiteral("memRemark"));
     memRemark->setTabChangesFocus(true);

@@ -3,6 +3,7 @@
 #include "core/codes.h"
 #include "core/schema.h"
 #include "core/text.h"
+#include "db/dates.h"
 #include "units/take.h"
 
 namespace outbound {
@@ -30,7 +31,7 @@ IssueOutcome Issuer::issue(const IssueRequest& r) {
     const QString customer = core::trimmed(r.customer);
     const QString bill = core::trimmed(r.bill);
     const QString remark = core::trimmed(r.remark);
-    if (!r.date.isValid())
+    if (!db::dates::inRange(r.date))
         return {IssueResult::Unfit, 0, QStringLiteral("出库日期不是有效的日期！")};
     // Nothing is cut: an entry longer than its column is refused by name.
     const std::pair<const char*, const QString*> entries[] = {

@@ -95,8 +95,8 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     ui::FieldLink::bind(edtHwmc, adsHwgl_, QStringLiteral("hwmc"));
     bindKey(dlkJhdw, QStringLiteral("jhid"));
     bindKey(dlkType, QStringLiteral("type_id"));
-    bindDate(edtRkrq, QStringLiteral("rkrq"));
-    bindDate(edtCkrq, QStringLiteral("ckrq"));
+    ui::FieldLink::bind(edtRkrq, adsHwgl_, QStringLiteral("rkrq"));
+    ui::FieldLink::bind(edtCkrq, adsHwgl_, QStringLiteral("ckrq"));
     ui::FieldLink::bind(edtKhmc, adsHwgl_, QStringLiteral("khmc"));
     ui::FieldLink::bind(edtKhtel, adsHwgl_, QStringLiteral("khtel"));
     ui::FieldLink::bind(edtKhaddress, adsHwgl_, QStringLiteral("khaddress"));
@@ -152,11 +152,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     enablePanel();
 }
 
-TckmxFrm::~TckmxFrm() {
-    // Hiding takes the focus out of a date box once the lists are gone.
-    edtRkrq->disconnect(this);
-    edtCkrq->disconnect(this);
-}
+TckmxFrm::~TckmxFrm() = default;
 
 void TckmxFrm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
@@ -206,28 +202,6 @@ void TckmxFrm::bindKey(QComboBox* box, const QString& field) {
     });
 }
 
-// A date is read when the user leaves the box; text that is no date is refused
-// there and stays in the box for correcting, the row's other changes pending.
-void TckmxFrm::bindDate(QLineEdit* edit, const QString& field) {
-    const auto show = [this, edit, field] {
-        const int f = adsHwgl_.fieldIndex(field);
-        edit->setText(adsHwgl_.isOpen() && f >= 0 ? adsHwgl_.value(f).toString() : QString());
-    };
-    connect(&adsHwgl_, &data::DataSet::currentRowChanged, edit, show);
-    connect(&adsHwgl_, &data::DataSet::resetDone, edit, show);
-    connect(&adsHwgl_, &data::DataSet::stateChanged, edit, show);
-    connect(&adsHwgl_, &data::DataSet::rowChanged, edit, [this, show](int r) {
-        if (r == adsHwgl_.currentRow())
-            show();
-    });
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, field] {
-        const int f = adsHwgl_.fieldIndex(field);
-        if (!adsHwgl_.isOpen() || adsHwgl_.isEmpty() || f < 0 || edit->text() == adsHwgl_.value(f).toString())
-            return;
-        ui::guard([&] { adsHwgl_.setText(f, edit->text()); });
-    });
-}
-
 void TckmxFrm::enablePanel() { panel_->setEnabled(adsHwgl_.isOpen() && !adsHwgl_.isEmpty()); }
 
 void TckmxFrm::btnSaveClick() {
@@ -248,6 +222,10 @@ void TckmxFrm::btnDelClick() {
 
 void TckmxFrm::BitBtn2Click() {
     ui::guard([&] {
+        // A pending change is stored (a typed text taken) while the inputs
+        // still listen: one that is refused stays in its box.
+        if (adsHwgl_.isOpen())
+            adsHwgl_.checkBrowseMode();
         // The walk over the list moves its current row: the grid and the
         // thirteen inputs follow once at the end, not at every unit.
         data::ControlsDisabled quiet(adsHwgl_);

@@ -47,7 +47,6 @@ protected:
 private:
     void fillChoices();
     void bindKey(QComboBox* box, const QString& field);
-    void bindDate(QLineEdit* edit, const QString& field);
     void enablePanel();
 
     db::Connection& conn_;

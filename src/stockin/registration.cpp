@@ -1,13 +1,17 @@
 #include "stockin/registration.h"
 
 #include "core/codes.h"
+#include "core/text.h"
 #include "db/connection.h"
+#include "db/dates.h"
 
 #include <limits>
 
 namespace stockin {
 
 qint64 parseQuantity(const QString& typed) {
+    if (const QString nul = core::nulRefusal(QStringLiteral("数量"), typed); !nul.isEmpty())
+        throw db::ConversionError(nul);
     const auto bad = [&] { return db::ConversionError(QStringLiteral("数量: '%1' 不是有效的整数值").arg(typed)); };
     qsizetype i = 0;
     const qsizetype n = typed.size();
@@ -33,9 +37,9 @@ qint64 parseQuantity(const QString& typed) {
 }
 
 Outcome registerUnits(data::DataSet& units, const Entry& e, const Progress& progress) {
-    if (e.model.trimmed().isEmpty())
+    if (core::trimmed(e.model).isEmpty())
         return {QStringLiteral("请填写货物型号!")};
-    if (e.quantity.trimmed().isEmpty())
+    if (core::trimmed(e.quantity).isEmpty())
         return {QStringLiteral("请填写数量!")};
     const qint64 n = parseQuantity(e.quantity);
     if (n <= 0)
@@ -44,7 +48,7 @@ Outcome registerUnits(data::DataSet& units, const Entry& e, const Progress& prog
         return {QStringLiteral("数量不能超过%1!").arg(kMaxQuantity)};
     if (!e.supplier)
         return {QStringLiteral("请选择进货单位!")};
-    if (!e.date.isValid())
+    if (!db::dates::inRange(e.date))
         return {QStringLiteral("入库日期不是有效的日期！")};
 
     units.checkBrowseMode();

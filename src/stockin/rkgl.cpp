@@ -6,6 +6,7 @@
 #include "stockin/registration.h"
 #include "ui/countbox.h"
 #include "ui/datagrid.h"
+#include "ui/datebox.h"
 #include "ui/forms.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
@@ -62,9 +63,7 @@ TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
     edtNum = new QLineEdit(entry);
     edtNum->setObjectName(QStringLiteral("edtNum"));
 
-    dtpRkrq = new QDateEdit(entry);
-    dtpRkrq->setObjectName(QStringLiteral("dtpRkrq"));
-    dtpRkrq->setDisplayFormat(db::dates::shortDateFormat());
+    dtpRkrq = ui::dateBox(QStringLiteral("dtpRkrq"), entry);
     dtpRkrq->setCalendarPopup(true);
     dtpRkrq->setDate(QDate::currentDate());
 

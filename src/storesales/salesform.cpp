@@ -100,6 +100,7 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     // The fifteen details of the current sale, in the order the user fills them.
     auto* details = new QGroupBox(this);
     details->setObjectName(QStringLiteral("GroupBox1"));
+    details_ = details;
     edtGjrq = ui::lineEdit(QStringLiteral("edtGjrq"), details);
     cmbXsdd = ui::freeTextCombo(QStringLiteral("cmbXsdd"), details);
     edtKhxm = ui::lineEdit(QStringLiteral("edtKhxm"), details);
@@ -236,6 +237,11 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     resize(1280, 640);
 
     connect(&adsMcxs_, &data::DataSet::currentRowChanged, this, &SalesForm::adsMcxsAfterScroll);
+    // Typing into the details of no sale would make a sale without 增加's presets.
+    connect(&adsMcxs_, &data::DataSet::currentRowChanged, this, &SalesForm::enableDetails);
+    connect(&adsMcxs_, &data::DataSet::resetDone, this, &SalesForm::enableDetails);
+    connect(&adsMcxs_, &data::DataSet::rowRemoved, this, &SalesForm::enableDetails);
+    enableDetails();
     if (btnAdd)
         connect(btnAdd, &QPushButton::clicked, this, &SalesForm::btnAddClick);
     if (N1)
@@ -307,6 +313,10 @@ qint64 SalesForm::currentMcid() const {
     if (!adsMcxs_.isOpen() || adsMcxs_.currentRow() < 0 || adsMcxs_.isEmpty())
         return 0;
     return adsMcxs_.value(QStringLiteral("mcid")).toInt();
+}
+
+void SalesForm::enableDetails() {
+    details_->setEnabled(adsMcxs_.isOpen() && adsMcxs_.currentRow() >= 0 && !adsMcxs_.isEmpty());
 }
 
 int SalesForm::writtenSales() const {
@@ -390,13 +400,19 @@ void SalesForm::btnDelClick() {
         if (!ui::prompter().confirm(QStringLiteral("确认要删除此条记录吗?")))
             return;
         const qint64 mcid = currentMcid();
-        {
+        try {
             Raised held(unitsHeld_);
             // Its units back into stock and the sale removed: all or nothing.
+            // The sale is held first, so a unit another desk sells to it
+            // meanwhile is either refused there or returned here.
             db::Transaction t(conn_);
+            adsMcxs_.holdCurrentRow();
             seller_.returnUnits(mcid);
             adsMcxs_.remove();
             t.commit();
+        } catch (const data::StaleRow&) {
+            adsMcxsAfterScroll();
+            throw;
         }
         adsMcxsAfterScroll();
     });
@@ -416,9 +432,18 @@ void SalesForm::BitBtn2Click() {
         const qint64 mcid = currentMcid();
         if (mcid < 1)
             return p.message(QStringLiteral("请先保存销售主纪录，在录入货物型号等详细信息！"));
-        // The boxes as they stand, whether or not the sale's changes are saved.
-        const SaleOutcome out = seller_.sell({cmbXh->currentText(), mcid, cmbXsdd->currentText(), edtKhxm->text(),
-                                              edtTel->text(), edtKhaddress->text(), QDate::currentDate()});
+        // The boxes as they stand, whether or not the sale's changes are saved;
+        // the sale itself must still be as the list read it.
+        SaleOutcome out;
+        try {
+            Raised held(unitsHeld_);
+            out = seller_.sell({cmbXh->currentText(), mcid, cmbXsdd->currentText(), edtKhxm->text(), edtTel->text(),
+                                edtKhaddress->text(), QDate::currentDate()},
+                               [this] { adsMcxs_.holdCurrentRow(); });
+        } catch (const data::StaleRow&) {
+            adsMcxsAfterScroll(); // the sale was read again or left the list
+            throw;
+        }
         if (out.result == SaleResult::NoStock)
             return p.message(QStringLiteral("仓库入库记录里没有此型号物品！"));
         if (out.result == SaleResult::Refused)
@@ -490,6 +515,9 @@ void SalesForm::cmbXhDblClick() {
 void SalesForm::BitBtn3Click() {
     ui::guard([&] {
         commitGridEdits();
+        // A pending change is stored (a typed text taken) while the boxes still
+        // listen: one that is refused stays in its box.
+        adsMcxs_.checkBrowseMode();
         {
             // The walk moves through every sale; the user sees only where it ends,
             // so neither the boxes nor the units follow it on the way.

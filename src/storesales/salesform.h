@@ -68,6 +68,7 @@ private:
     // Rows of the header list written to the database (a new row not counted).
     int writtenSales() const;
     qint64 currentMcid() const;
+    void enableDetails();
     void commitGridEdits();
 
     db::Connection& conn_;
@@ -78,6 +79,7 @@ private:
     bool shown_ = false;
     bool unitsHeld_ = false;
 
+    QWidget* details_ = nullptr;
     ui::DataGrid* dbgMcxs = nullptr;
     ui::DataGrid* DBGrid2 = nullptr;
     QLineEdit* edtGjrq = nullptr;

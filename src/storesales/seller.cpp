@@ -2,6 +2,7 @@
 
 #include "core/codes.h"
 #include "core/schema.h"
+#include "core/text.h"
 #include "units/take.h"
 
 namespace storesales {
@@ -9,11 +10,18 @@ namespace storesales {
 using core::codes::kInStock;
 using core::codes::kIssued;
 
-SaleOutcome Seller::sell(const SaleRequest& r) {
+SaleOutcome Seller::sell(const SaleRequest& r, const std::function<void()>& holdSale) {
     const QString khmc = r.store + QLatin1Char(':') + r.customer;
+    // A server would match the model only up to a NUL.
+    if (const QString nul = core::nulRefusal(QStringLiteral("货物型号"), r.model); !nul.isEmpty())
+        return {SaleResult::Refused, 0, nul};
 
     // The write lock first: the choice and the update see one state of the file.
     db::Transaction t(conn_);
+    // The sale is held until the commit, so a deletion at another desk either
+    // comes first (and is found here) or waits and then returns this unit too.
+    if (holdSale)
+        holdSale();
     if (!conn_.scalar(QStringLiteral("select 1 from hwgl where hwmc = ? and if_in = ? limit 1"), {r.model, kInStock})
              .isNull()) {
         // Nothing is cut: a value too long for its column is refused by name.

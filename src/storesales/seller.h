@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace storesales {
@@ -45,8 +46,10 @@ public:
     // Sells the lowest hwid in stock whose model is the whole text (letter case
     // ignored) to the sale, in one write transaction. A joined store:customer
     // (or a telephone, an address) too long for the unit's column is refused
-    // with the field named, and nothing is written.
-    SaleOutcome sell(const SaleRequest& r);
+    // with the field named, and nothing is written. `holdSale` runs first in
+    // the transaction: it throws when the sale is no longer as the window
+    // read it (deleted or changed at another desk), and nothing is written.
+    SaleOutcome sell(const SaleRequest& r, const std::function<void()>& holdSale = {});
 
     // Puts back into stock the units still issued under the sale; only their
     // state changes. Runs inside the caller's transaction.

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "db/dates.h"
+#include "ui/datebox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -57,9 +58,7 @@ QLineEdit* lineEdit(const QString& name, QWidget* parent) {
 }
 
 QDateEdit* dayPicker(const QString& name, QWidget* parent) {
-    auto* d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setDisplayFormat(db::dates::shortDateFormat());
+    QDateEdit* d = dateBox(name, parent);
     d->setCalendarPopup(false);
     d->setEnabled(false);
     return d;

@@ -3,17 +3,23 @@
 #include "app/mainFrm.h"
 #include "app/passwords.h"
 #include "core/commands.h"
+#include "files/schema.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::ScriptedModals;
 using testing_support::ScriptedPrompter;
@@ -162,6 +168,85 @@ TEST(StartUp, AFileThatCannotBeWrittenIsSaidOnceAndStillOpens) {
     EXPECT_TRUE(data.isOpen());
     EXPECT_EQ(prompts.texts(), QStringList{"数据库文件只读，只能查看，不能保存修改"});
     EXPECT_EQ(data.adocnCk().scalar("select count(*) from area").toInt(), 10);
+}
+
+// A writable file in a folder the user cannot write: SQLite cannot make its
+// log beside the file, so the file is opened for viewing as a read-only file
+// is, and the message names the folder. Run as root (who writes any folder)
+// the check runs in a child process that has become the user "nobody"; as
+// another user the folder's write permission is taken away.
+TEST(StartUp, AWritableFileInAFolderThatCannotBeWrittenOpensForViewing) {
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString folder = top.path() + "/只读";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + "/ck.mdb";
+    files::schema::createDatabase(path);
+    {
+        auto c = files::schema::openDatabase(path);
+        c->exec("insert into hwgl (hwmc, if_in) values ('XH-1', '入'), ('XH-2', '入')");
+    } // the last connection closed: no log files are left beside the file
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"ck.mdb"});
+    const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                          QFile::ReadOther | QFile::WriteOther;
+    const auto readOnly =
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(path, writable);
+    QFile::setPermissions(top.path(), readOnly | QFile::WriteOwner);
+    QFile::setPermissions(folder, readOnly);
+
+    // What the program sees, one line each, collected where the folder cannot be written.
+    const auto look = [&] {
+        QStringList seen;
+        seen << (QFile(folder + "/probe").open(QIODevice::WriteOnly) ? "folder written" : "folder refused");
+        ScriptedPrompter prompts;
+        TdmCk data(path);
+        seen << prompts.texts();
+        seen << QString("open=%1 readOnly=%2").arg(data.isOpen()).arg(data.adocnCk().isReadOnly());
+        try {
+            seen << "units=" + data.adocnCk().scalar("select count(*) from hwgl").toString();
+        } catch (const db::Error& e) {
+            seen << "units: " + e.text();
+        }
+        try {
+            data.adocnCk().exec("insert into hwgl (hwmc, if_in) values ('XH-3', '入')");
+            seen << "written";
+        } catch (const db::DbError& e) {
+            seen << "write: " + e.text();
+        }
+        return seen;
+    };
+    QStringList seen;
+    if (geteuid() != 0) {
+        seen = look();
+    } else {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(out[0]);
+            QByteArray report = "cannot become nobody";
+            if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0)
+                report = look().join('\n').toUtf8();
+            [[maybe_unused]] const ssize_t n = write(out[1], report.constData(), report.size());
+            _exit(0);
+        }
+        close(out[1]);
+        QByteArray report;
+        char buf[4096];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+            report.append(buf, n);
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        seen = QString::fromUtf8(report).split('\n');
+    }
+    QFile::setPermissions(folder, readOnly | QFile::WriteOwner);
+    EXPECT_EQ(seen,
+              QStringList({"folder refused", "数据库文件所在的文件夹 " + folder + " 不能写入，只能查看，不能保存修改",
+                           "open=1 readOnly=1", "units=2", "write: 数据库文件只读，不能保存修改"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"ck.mdb"});
 }
 
 TEST(StartUp, LoginStillShowsWithoutADatabaseAndCanBeLeft) {

@@ -1,7 +1,11 @@
 #include "data/dataset.h"
 #include "support/testdb.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
+#include <utility>
 
 using data::DataSet;
 using data::State;
@@ -198,6 +202,83 @@ TEST_P(DataSets, TypedTextIsConvertedToTheFieldType) {
     EXPECT_EQ(t.conn().scalar("select rkrq || '' from hwgl").toString(), "2026-12-09 00:00:00"); // stored form
 }
 
+// What a field cannot hold is refused naming it: a NUL (Qt reads "1\0 2" as
+// 1), a short number out of its range, a date outside the days the system
+// holds. A date with its year first is read whatever the user's order of day
+// and month, and the last valid second is a date like any other.
+TEST_P(DataSets, TypedTextAFieldCannotHoldIsRefusedNamingIt) {
+    TestDb t;
+    t.conn().exec("insert into hwgl (hwmc) values ('A')");
+    DataSet list(t.conn());
+    list.setSql("select * from hwgl");
+    list.setTable("hwgl", "hwid");
+    list.open();
+    const QString nul = QStringLiteral("1") + QChar(0) + QStringLiteral(" 2");
+    const QString range = QStringLiteral("不在有效的日期范围内（0100-01-01 至 9999-12-31）");
+    const struct {
+        const char* field;
+        QString typed, message;
+    } cases[] = {
+        {"jhid", nul, "进货商序号不能包含空字符！"},
+        {"jhid", "40000", "进货商序号: '40000' 必须在 -32768 到 32767 之间"},
+        {"jhid", "-32769", "进货商序号: '-32769' 必须在 -32768 到 32767 之间"},
+        {"mcid", nul, "卖场序号不能包含空字符！"},
+        {"rkrq", "-2024-01-01", "入库日期: '-2024-01-01' " + range},
+        {"rkrq", "0099/12/31", "入库日期: '0099/12/31' " + range},
+        {"rkrq", "10000-01-01", "入库日期: '10000-01-01' 不是有效的日期"},
+        {"ckrq", QStringLiteral("2024/3/5") + QChar(0), "出库日期不能包含空字符！"},
+    };
+    for (const auto& c : cases) {
+        try {
+            list.setText(list.fieldIndex(c.field), c.typed);
+            ADD_FAILURE() << c.field << " took " << c.typed.toStdString();
+        } catch (const db::ConversionError& e) {
+            EXPECT_EQ(e.text(), c.message);
+        }
+    }
+    EXPECT_FALSE(list.isEditing());
+    list.setText(list.fieldIndex("jhid"), "-32768");
+    list.setText(list.fieldIndex("rkrq"), "2024/3/5");
+    list.setText(list.fieldIndex("ckrq"), "9999-12-31 23:59:59");
+    list.post();
+    EXPECT_EQ(t.conn().scalar("select jhid from hwgl").toInt(), -32768);
+    EXPECT_EQ(t.conn().scalar("select rkrq || '' from hwgl").toString(), "2024-03-05 00:00:00");
+    EXPECT_EQ(t.conn().scalar("select ckrq || '' from hwgl").toString(), "9999-12-31 23:59:59");
+}
+
+// An input that holds typed text for the current row (a date typed key by key)
+// hands it over before the row is stored or left; a text it cannot convert
+// ends the command with nothing stored and the row where it was.
+TEST_P(DataSets, PendingTypedTextIsTakenBeforeTheRowIsStoredOrLeft) {
+    Suppliers s({"甲", "乙"});
+    QObject box;
+    QString typed;
+    s.list.addPendingInput(
+        &box,
+        [&] {
+            if (typed.isEmpty())
+                return;
+            const QString t = std::exchange(typed, QString());
+            if (t == "?")
+                throw db::ConversionError("单位名称: '?' 不是有效的名称");
+            s.list.setValue("dwmc", t);
+        },
+        [&] { typed.clear(); });
+    typed = "甲一";
+    s.list.post(); // not being edited: the text alone puts the row into editing
+    EXPECT_EQ(s.stored(), (QStringList{"甲一", "乙"}));
+    typed = "甲二";
+    s.list.setCurrentRow(1);
+    EXPECT_EQ(s.stored(), (QStringList{"甲二", "乙"}));
+    typed = "?";
+    EXPECT_THROW(s.list.setCurrentRow(0), db::ConversionError);
+    EXPECT_EQ(s.list.currentRow(), 1);
+    typed = "丙";
+    s.list.cancel();
+    s.list.setCurrentRow(0);
+    EXPECT_EQ(s.stored(), (QStringList{"甲二", "乙"}));
+}
+
 TEST_P(DataSets, WalkVisitsEveryRowThenSetsEof) {
     Suppliers s({"甲", "乙", "丙"});
     QStringList seen;
@@ -287,6 +368,40 @@ TEST_P(DataSets, ATextThatDoesNotFitOrHoldsANullCharacterIsRefusedBeforeAnything
     s.list.setValue("dwmc", QString(59, QChar(u'名')) + QString::fromUtf8("\xF0\x9F\x98\x80"));
     s.list.post();
     EXPECT_EQ(s.db.conn().scalar("select length(dwmc) from jhdw").toInt(), 60);
+}
+
+// A row held inside a transaction is there as read, and another desk's
+// delete of it waits until the transaction ends; a row changed or deleted
+// since it was read is not held.
+TEST_P(DataSets, AHeldRowIsAsReadAndAnotherDeskWaitsForIt) {
+    Suppliers s({"甲", "乙"});
+    auto other = s.db.openAnother();
+    std::atomic<bool> committed = false;
+    bool deletedAfterCommit = false;
+    {
+        db::Transaction t(s.db.conn());
+        s.list.holdCurrentRow();
+        std::thread desk([&] {
+            other->exec("delete from jhdw where dwmc = '甲'");
+            deletedAfterCommit = committed;
+        });
+        // Given time to reach the row before the commit; without the hold it
+        // would delete at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        committed = true;
+        t.commit();
+        desk.join();
+    }
+    EXPECT_TRUE(deletedAfterCommit);
+    EXPECT_EQ(s.stored(), QStringList{"乙"});
+
+    // Deleted (甲) or changed (乙) since read: StaleRow, and the list follows the file.
+    EXPECT_THROW(s.list.holdCurrentRow(), data::StaleRow);
+    EXPECT_EQ(s.list.count(), 1);
+    other->exec("update jhdw set tel = '0571' where dwmc = '乙'");
+    EXPECT_THROW(s.list.holdCurrentRow(), data::StaleRow);
+    EXPECT_EQ(s.list.value("tel").toString(), "0571");
+    s.list.holdCurrentRow(); // as read now
 }
 
 TEST_P(DataSets, ForgettingRowsAfterAFailedBatchTouchesOnlyMemory) {

@@ -66,6 +66,37 @@ TEST_P(Dialect, DatesRoundTripAndCompareByDay) {
     EXPECT_EQ(v.toString(), db::dates::toDisplay(d1)); // no time of day at midnight
 }
 
+// Neither engine stores a date outside the days the system holds (the file
+// would keep a year 10000 or a negative year as text that sorts wrongly), and
+// the first and last of those days round-trip. A NUL in a text never acts as
+// the end of it: the server, whose texts cannot carry it, refuses the value.
+TEST_P(Dialect, DatesOutsideTheValidDaysAndNulsInTextsNeverReachATable) {
+    TestDb t;
+    auto& c = t.conn();
+    for (const QDate d : {QDate(99, 12, 31), QDate(-2024, 1, 1), QDate(10000, 1, 1)}) {
+        try {
+            c.exec("insert into hwgl (hwmc, rkrq, if_in) values ('A', ?, '入')", {db::Value(d)});
+            ADD_FAILURE() << "stored " << d.toString(Qt::ISODate).toStdString();
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), db::DbErrorKind::Width);
+            EXPECT_TRUE(e.text().contains("不在有效的日期范围内（0100-01-01 至 9999-12-31）"))
+                << e.text().toStdString();
+        }
+    }
+    EXPECT_EQ(countRows(c, "select * from hwgl"), 0);
+    const QDateTime first(db::dates::firstDay(), QTime(0, 0)), last(db::dates::lastDay(), QTime(23, 59, 59));
+    c.exec("insert into hwgl (hwmc, rkrq, ckrq, if_in) values ('M1', ?, ?, '入')", {first, last});
+    EXPECT_EQ(c.scalar("select rkrq from hwgl").toDateTime(), first);
+    EXPECT_EQ(c.scalar("select ckrq from hwgl").toDateTime(), last);
+
+    const QString cut = QStringLiteral("M1") + QChar(0) + QStringLiteral("zz");
+    if (t.engine() == testing_support::Engine::Postgres) {
+        EXPECT_THROW(countRows(c, "select * from hwgl where hwmc = ?", {cut}), db::DbError);
+    } else {
+        EXPECT_EQ(countRows(c, "select * from hwgl where hwmc = ?", {cut}), 0);
+    }
+}
+
 TEST_P(Schema, RefusesOverlongTextAndOutOfRangeShortsNamingTheField) {
     TestDb t;
     struct Case {

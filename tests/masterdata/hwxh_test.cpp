@@ -147,6 +147,20 @@ TEST_P(ModelWindow, AnUntouchedNewModelHoldsItsCategoryAndIsCheckedWithAnEmptyCo
     EXPECT_EQ(s.w.list().count(), 3);
 }
 
+// A new code with a NUL is refused naming the field, not looked up: a server
+// would find the code before the NUL and call the new one a duplicate.
+TEST_P(ModelWindow, ANewCodeWithANulIsRefusedNamingTheField) {
+    Models t;
+    Window s(t.db.conn());
+    const QStringList before = t.stored();
+    s.press("btnAdd");
+    type(s.models(), 2, 0, QStringLiteral("TP-X1") + QChar(0) + QStringLiteral("zz"));
+    s.press("btnSave");
+    EXPECT_EQ(t.prompts.texts(), QStringList({"型号不能包含空字符！"}));
+    EXPECT_EQ(t.stored(), before);
+    EXPECT_EQ(s.w.list().state(), data::State::Insert);
+}
+
 // Codes are unique in the file: the database refuses an existing model given a
 // code that is taken, and the refusal is shown, not hidden.
 TEST_P(ModelWindow, AChangedCodeThatIsTakenIsReportedAndTheRowStaysOpen) {

@@ -1,3 +1,4 @@
+#include "db/dates.h"
 #include "outbound/ck.h"
 #include "pickers/jxsSelect.h"
 #include "pickers/xhSelect.h"
@@ -261,4 +262,12 @@ TEST_P(OutboundWindow, TakingBackAUnitChangedAtAnotherDeskIsRefusedAndTheListSho
     EXPECT_EQ(t.prompter.last(), QStringLiteral("此记录已被其他操作员修改或删除，请重新打开窗口查看！"));
     EXPECT_EQ(issuedCount(t.db.conn()), 1);
     EXPECT_EQ(t.listed("khmc"), QStringList{"银泰卖场"});
+}
+
+// The issue date's picker keeps to the days the system holds.
+TEST_P(OutboundWindow, TheIssueDateKeepsToTheValidDays) {
+    Window t;
+    auto* date = t.find<QDateEdit>("dtpCkrq");
+    EXPECT_EQ(date->minimumDate(), db::dates::firstDay());
+    EXPECT_EQ(date->maximumDate(), db::dates::lastDay());
 }

@@ -49,6 +49,15 @@ TEST_P(Issuing, ChecksRunInTheirOrderAndARefusalWritesNothing) {
         EXPECT_EQ(issuer.issue(k.r).result, k.expected) << k.what;
         EXPECT_EQ(issuedCount(c), 1) << k.what;
     }
+    // A day outside those the system holds is no issue date.
+    for (const QDate d : {QDate(99, 12, 31), QDate(-2024, 1, 1), QDate()}) {
+        IssueRequest r = request("XH-001");
+        r.date = d;
+        const IssueOutcome o = issuer.issue(r);
+        EXPECT_EQ(o.result, IssueResult::Unfit);
+        EXPECT_EQ(o.refusal, "出库日期不是有效的日期！");
+        EXPECT_EQ(issuedCount(c), 1);
+    }
     EXPECT_EQ(messageFor(IssueResult::MissingModel), "请选择一种货物型号!");
     EXPECT_EQ(messageFor(IssueResult::DuplicateBarcode), "此条形码的物品已经出库，请查询检查！");
     EXPECT_EQ(messageFor(IssueResult::MissingCustomer), "请填写客户名称！");

@@ -146,10 +146,14 @@ TEST_P(GoodsListWindow, TypedTextIsTrimmedAndEmptyStoredAsNull) {
               QStringList({"<null>|退货复检|杭州华联"}));
 }
 
+// A date is taken when the user leaves its box or saves; a text that is no
+// date stays in the box with the focus, and nothing of the row is stored
+// until it is mended.
 TEST_P(GoodsListWindow, RefusalsKeepTheEditPending) {
     Goods t;
     const QStringList before = t.unit(3);
     auto w = open(t.db.conn(), allThree());
+    QApplication::setActiveWindow(w.get());
     typeInto(*w, "edtTxm", QString(36, 'A'));
     press(*w, "btnSave");
     EXPECT_EQ(t.prompts.texts(), QStringList({"条形码最多35个字符！"}));
@@ -158,16 +162,33 @@ TEST_P(GoodsListWindow, RefusalsKeepTheEditPending) {
     typeInto(*w, "edtTxm", "TX-9");
     auto* date = get<QLineEdit>(*w, "edtRkrq");
     typeInto(*w, "edtRkrq", "2024-13-45");
-    emit date->editingFinished();
+    QTest::keyClick(date, Qt::Key_Tab);
+    QApplication::processEvents();
     ASSERT_EQ(t.prompts.shown.size(), 2u);
     EXPECT_EQ(t.prompts.shown[1].kind, ScriptedPrompter::Kind::Stop);
+    EXPECT_EQ(t.prompts.shown[1].text, "入库日期: '2024-13-45' 不是有效的日期");
     EXPECT_EQ(date->text(), "2024-13-45");
+    EXPECT_TRUE(date->hasFocus());
     EXPECT_TRUE(w->units().isModified());
     EXPECT_EQ(t.unit(3), before);
 
-    press(*w, "btnSave"); // the bar code is stored, the date left as it was
+    press(*w, "btnSave"); // the box's text is taken first: refused again
+    {
+        FakeDesktop desk; // and so before an export walks the list
+        press(*w, "BitBtn2");
+        EXPECT_TRUE(desk.opened.isEmpty());
+    }
+    EXPECT_EQ(t.prompts.texts().mid(2), QStringList(2, "入库日期: '2024-13-45' 不是有效的日期"));
+    EXPECT_EQ(date->text(), "2024-13-45");
+    EXPECT_EQ(t.unit(3), before);
+
+    typeInto(*w, "edtRkrq", "2024-03-09");
+    press(*w, "btnSave");
+    EXPECT_EQ(t.prompts.shown.size(), 4u);
     QStringList expected = before;
-    expected[0].replace("|TX-1|", "|TX-9|");
+    expected[0]
+        .replace("|TX-1|", "|TX-9|")
+        .replace(db::Value(QDate(2024, 3, 1)).toString(), db::Value(QDate(2024, 3, 9)).toString());
     EXPECT_EQ(t.unit(3), expected);
 }
 

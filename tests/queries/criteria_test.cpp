@@ -136,3 +136,24 @@ TEST_P(GoodsCriteria, FindTheUnitsOfEachCriterionAndOfCombinations) {
     for (const Case& c : cases)
         EXPECT_EQ(g.found(c.query), c.expected) << c.name;
 }
+
+// A NUL in any criterion is refused naming its box: a server would search for
+// the text before it ("M1\0zz" as "M1").
+TEST(GoodsCriteriaText, ANulInAnyCriterionIsRefusedNamingItsBox) {
+    const QString cut = QStringLiteral("M1") + QChar(0) + QStringLiteral("zz");
+    const std::pair<QString GoodsQuery::*, const char*> boxes[] = {
+        {&GoodsQuery::model, "货物型号"}, {&GoodsQuery::barcode, "条形码"},    {&GoodsQuery::category, "类别名称"},
+        {&GoodsQuery::state, "出入库"},   {&GoodsQuery::customer, "客户名称"}, {&GoodsQuery::supplier, "进货单位"},
+        {&GoodsQuery::bill, "票据号"},
+    };
+    for (const auto& [field, caption] : boxes) {
+        GoodsQuery q;
+        q.*field = cut;
+        try {
+            queries::goodsCriteria(q);
+            ADD_FAILURE() << caption;
+        } catch (const db::ConversionError& e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(caption) + "不能包含空字符！");
+        }
+    }
+}

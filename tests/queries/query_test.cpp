@@ -1,5 +1,6 @@
 // The goods query window: its choices and date ranges, and a new goods list for
 // every run with the criteria of that moment.
+#include "db/dates.h"
 #include "fixture.h"
 #include "queries/ckmx.h"
 #include "queries/query.h"
@@ -60,6 +61,9 @@ TEST(TqueryFrm, OffersTheChoicesWithTodayInDisabledRanges) {
     for (const char* d : {"dtpRstart", "dtpRend", "dtpCstart", "dtpCend"}) {
         EXPECT_EQ(s.get<QDateEdit>(d)->date(), QDate::currentDate()) << d;
         EXPECT_FALSE(s.get<QDateEdit>(d)->isEnabled()) << d;
+        // The days the system holds, no more and no fewer.
+        EXPECT_EQ(s.get<QDateEdit>(d)->minimumDate(), db::dates::firstDay()) << d;
+        EXPECT_EQ(s.get<QDateEdit>(d)->maximumDate(), db::dates::lastDay()) << d;
     }
     s.get<QCheckBox>("cbxRk")->click();
     EXPECT_TRUE(s.get<QDateEdit>("dtpRstart")->isEnabled());

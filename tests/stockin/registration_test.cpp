@@ -40,6 +40,12 @@ TEST(ParseQuantity, AcceptsSignedDecimalWithLeadingBlanksOnly) {
         EXPECT_THROW(stockin::parseQuantity(typed), db::ConversionError) << typed.toStdString();
 
     try {
+        stockin::parseQuantity(QStringLiteral("1") + QChar(0) + QStringLiteral("2"));
+        FAIL();
+    } catch (const db::ConversionError& e) {
+        EXPECT_EQ(e.text(), "数量不能包含空字符！");
+    }
+    try {
         stockin::parseQuantity("3x");
         FAIL();
     } catch (const db::ConversionError& e) {
@@ -93,6 +99,10 @@ TEST_P(RegisterUnits, RefusalsStoreNothingAndSayWhy) {
         {"blank model", " \t ", "3", 1, "请填写货物型号!"},
         {"empty quantity", "XH-1", "", 1, "请填写数量!"},
         {"blank quantity", "XH-1", "   ", 1, "请填写数量!"},
+        // Trimmed as everywhere: control characters and every blank go too.
+        {"control character model", QString(QChar(0x02)), "3", 1, "请填写货物型号!"},
+        {"blanks and controls model", QStringLiteral("\u3000\x7f\u0085"), "3", 1, "请填写货物型号!"},
+        {"control character quantity", "XH-1", QString(QChar(0x02)), 1, "请填写数量!"},
         {"zero", "XH-1", "0", 1, ""},
         {"negative", "XH-1", "-4", 1, ""},
         {"over the bound", "XH-1", "100001", 1, "数量不能超过100000!"},
@@ -107,6 +117,12 @@ TEST_P(RegisterUnits, RefusalsStoreNothingAndSayWhy) {
         EXPECT_EQ(o.stored, 0) << c.what;
         EXPECT_EQ(u.rows(), 1) << c.what;
         EXPECT_EQ(u.list.count(), 1) << c.what;
+    }
+    // A date outside the days the system holds is no stock-in date.
+    for (const QDate d : {QDate(99, 12, 31), QDate(-2024, 1, 1)}) {
+        Units u;
+        EXPECT_EQ(stockin::registerUnits(u.list, {"XH-1", 1, "3", d, {}}).refusal, "入库日期不是有效的日期！");
+        EXPECT_EQ(u.rows(), 1);
     }
 }
 

@@ -129,6 +129,25 @@ TEST_P(StockinWindow, RegisteringListsTheNewUnitsAtTheEndWhateverTheirDate) {
     EXPECT_EQ(again.lines().size(), 1);
 }
 
+// The stock-in date is typed into its picker as the picker shows it, key by
+// key after Tab, and that day is stored: the year included, the month not
+// skipped. The picker keeps to the days the system holds.
+TEST_P(StockinWindow, ADateTypedIntoThePickerIsTheStockInDate) {
+    Stockin t;
+    Screen s(t.db.conn());
+    QApplication::setActiveWindow(&s.w);
+    EXPECT_EQ(s.date()->minimumDate(), db::dates::firstDay());
+    EXPECT_EQ(s.date()->maximumDate(), db::dates::lastDay());
+    s.fill("TP-X1", "华东电子", "1");
+    const QDate day(2024, 3, 5);
+    s.quantity()->setFocus();
+    QTest::keyClick(s.quantity(), Qt::Key_Tab);
+    ASSERT_TRUE(s.date()->hasFocus());
+    QTest::keyClicks(s.date(), day.toString(s.date()->displayFormat()));
+    s.press("btnAdd");
+    EXPECT_EQ(t.db.conn().scalar("select rkrq from hwgl").toDateTime().date().toString(Qt::ISODate), "2024-03-05");
+}
+
 TEST_P(StockinWindow, InputErrorsStoreNothing) {
     struct Case {
         const char* what;

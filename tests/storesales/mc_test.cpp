@@ -201,6 +201,36 @@ TEST_P(StoreSaleWindow, DeleteReturnsTheSalesUnitsInOneTransaction) {
     EXPECT_EQ(state(c, kept), "出");
 }
 
+// "出库" sells into the sale only while it is as the window read it: changed
+// or deleted at another desk, no unit is taken, the user is told, and the
+// sale is read again (or leaves the list).
+TEST_P(StoreSaleWindow, ASaleChangedOrDeletedAtAnotherDeskTakesNoUnit) {
+    Entry t;
+    auto& c = t.db.conn();
+    const qint64 kept = addSale(c, "老王");
+    const qint64 sale = addSale(c, "张三");
+    const qint64 unit = addUnit(c, "XH-1");
+    auto& s = t.open(); // the newest sale is current
+    const QString stale = "此记录已被其他操作员修改或删除，请重新打开窗口查看！";
+    auto other = t.db.openAnother();
+
+    other->exec("update mcxs set tel = '0571-1' where mcid = ?", {sale});
+    EXPECT_EQ(t.issue("XH-1"), stale);
+    EXPECT_EQ(state(c, unit), "入");
+    EXPECT_EQ(s.get<QLineEdit>("edtTel")->text(), "0571-1");
+    EXPECT_EQ(t.issue("XH-1"), ""); // read again: as the file holds it now
+    EXPECT_EQ(column(c, unit, "mcid").toInt(), sale);
+
+    const qint64 next = addUnit(c, "XH-1");
+    other->exec("update hwgl set if_in = '入' where mcid = ?", {sale});
+    other->exec("delete from mcxs where mcid = ?", {sale});
+    EXPECT_EQ(t.issue("XH-1"), stale);
+    EXPECT_EQ(issuedCount(c), 0);
+    EXPECT_TRUE(column(c, next, "mcid").isNull());
+    EXPECT_EQ(s.w.sales().count(), 1);
+    EXPECT_EQ(s.w.sales().value("mcid").toInt(), kept);
+}
+
 // Writing a unit whose bar code another issued unit holds warns, naming that
 // unit, and writes all the same; the row itself does not count.
 TEST_P(StoreSaleWindow, BarCodeWarningNamesTheOtherUnit) {

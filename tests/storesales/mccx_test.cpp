@@ -1,3 +1,4 @@
+#include "db/dates.h"
 #include "sales.h"
 #include "storesales/mccx.h"
 #include "storesales/querymc.h"
@@ -119,6 +120,32 @@ TEST_P(SalesListWindow, RefusedStatementOpensEmpty) {
 
 // The query window: its boxes, the date groups only while ticked, Enter and
 // Esc, a new result window for every Confirm, several windows open at once.
+// The query's pickers reach the first and the last day the system holds, and
+// ranges ending there find the sales of those days.
+TEST_P(SalesListWindow, DateRangesReachTheFirstAndTheLastValidDay) {
+    Result t;
+    auto& c = t.db.conn();
+    const qint64 far = addSale(c, "赵六", "A店", "否", QDateTime(db::dates::firstDay(), QTime(9, 0)));
+    c.exec("update mcxs set shrq = ? where mcid = ?", {QDateTime(db::dates::lastDay(), QTime(18, 0)), far});
+    t.confirm(
+        [](Screen<TquerymcFrm>& q) {
+            for (const char* name : {"dtpGstart", "dtpGend", "dtpSstart", "dtpSend"}) {
+                EXPECT_EQ(q.get<QDateEdit>(name)->minimumDate(), db::dates::firstDay()) << name;
+                EXPECT_EQ(q.get<QDateEdit>(name)->maximumDate(), db::dates::lastDay()) << name;
+            }
+            q.get<QCheckBox>("cbxGJ")->click();
+            q.get<QDateEdit>("dtpGstart")->setDate(db::dates::firstDay());
+            q.get<QDateEdit>("dtpGend")->setDate(db::dates::firstDay());
+            q.get<QCheckBox>("cbxSh")->click();
+            q.get<QDateEdit>("dtpSstart")->setDate(QDate(2024, 1, 1));
+            q.get<QDateEdit>("dtpSend")->setDate(db::dates::lastDay());
+        },
+        [&](TmccxFrm& w) {
+            ASSERT_EQ(w.sales().count(), 1);
+            EXPECT_EQ(w.sales().value("mcid").toInt(), far);
+        });
+}
+
 TEST(TquerymcFrm, HandsItsCriteriaToANewResultWindow) {
     Result t;
     auto& c = t.db.conn();

@@ -141,3 +141,38 @@ TEST_P(SalesCriteria, FindTheSales) {
         EXPECT_EQ(found(c, k.q), k.rows) << k.name;
     EXPECT_TRUE(storesales::salesCriteria(Q{}).isEmpty());
 }
+
+// A NUL in any criterion is refused naming its box: a server would search for
+// the text before it ("M1\0zz" as "M1").
+TEST(SalesCriteriaText, ANulInAnyCriterionIsRefusedNamingItsBox) {
+    using Q = storesales::SalesQuery;
+    const QString cut = QStringLiteral("M1") + QChar(0) + QStringLiteral("zz");
+    const std::pair<QString Q::*, const char*> boxes[] = {
+        {&Q::pjh, "票据号"}, {&Q::txm, "条形码"},   {&Q::khxm, "客户姓名"},      {&Q::xsdd, "销售卖场"},
+        {&Q::gcs, "工程师"}, {&Q::tel, "联系方式"}, {&Q::khaddress, "客户地址"}, {&Q::finish, "是否完工"},
+    };
+    for (const auto& [field, caption] : boxes) {
+        Q q;
+        q.*field = cut;
+        try {
+            storesales::salesCriteria(q);
+            ADD_FAILURE() << caption;
+        } catch (const db::ConversionError& e) {
+            EXPECT_EQ(e.text(), QString::fromUtf8(caption) + "不能包含空字符！");
+        }
+    }
+}
+
+// A model with a NUL sells nothing: a server would sell a unit of the model
+// before the NUL.
+TEST_P(Selling, AModelWithANulIsRefusedNamingTheField) {
+    TestDb db;
+    const qint64 sale = addSale(db.conn(), "张三");
+    addUnit(db.conn(), "M1");
+    storesales::Seller seller(db.conn());
+    const auto o = seller.sell(
+        {QStringLiteral("M1") + QChar(0) + QStringLiteral("zz"), sale, "A店", "张三", {}, {}, QDate(2024, 4, 2)});
+    EXPECT_EQ(o.result, storesales::SaleResult::Refused);
+    EXPECT_EQ(o.refusal, "货物型号不能包含空字符！");
+    EXPECT_EQ(issuedCount(db.conn()), 0);
+}
