@@ -3,11 +3,17 @@
 #include "files/schema.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
+#include "ui/serverwait.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 
 TdmCk* dmCk = nullptr;
+
+namespace {
+// A wait for the database server longer than a second shows itself and can be stopped.
+ui::ServerWait serverWait;
+} // namespace
 
 TdmCk::TdmCk(const QString& path, QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("dmCk"));
@@ -18,6 +24,7 @@ TdmCk::TdmCk(const QString& path, QObject* parent) : QObject(parent) {
         else
             QGuiApplication::restoreOverrideCursor();
     });
+    db::setWaitWatcher(&serverWait);
     adocnCk_ = db::closedConnection(QStringLiteral("数据+库连接失败！"));
     DataModuleCreate(path);
     dmCk = this;
@@ -25,6 +32,7 @@ TdmCk::TdmCk(const QString& path, QObject* parent) : QObject(parent) {
 
 TdmCk::~TdmCk() {
     db::setBusyHook({});
+    db::setWaitWatcher(nullptr);
     if (dmCk == this)
         dmCk = nullptr;
 }
