@@ -41,7 +41,8 @@ int copy(const QStringList& operands, const Output& o) {
     const QString& file = operands[0];
     const QString& uri = operands[1];
     if (!db::isServerUri(uri)) {
-        o.err(QStringLiteral("velmora-newdb: --copy 的目标必须是 postgresql:// 连接 URI，而不是 %1\n").arg(uri));
+        o.err(QStringLiteral("velmora-newdb: --copy 的目标必须是 postgresql:// 连接 URI，而不是 %1\n")
+                  .arg(db::withoutPassword(uri)));
         return 2;
     }
     for (const auto& [table, rows] : files::schema::server::copy(file, uri))
@@ -112,7 +113,12 @@ int run(const QStringList& arguments, const Output& o) {
         for (const QString& a : operands) {
             // A name that looks like an option is a mistyped option, not a file to make.
             if (a.startsWith(QLatin1Char('-')))
-                return refuse(QStringLiteral("未知的选项：%1").arg(a));
+                return refuse(QStringLiteral("未知的选项：%1").arg(db::withoutPassword(a)));
+            // A URI libpq cannot read is refused before anything is tried.
+            if (db::isServerUri(a)) {
+                if (const QString fault = db::uriFault(a); !fault.isEmpty())
+                    return refuse(fault);
+            }
         }
         try {
             return c.run(operands, o);
@@ -121,7 +127,7 @@ int run(const QStringList& arguments, const Output& o) {
             return 1;
         }
     }
-    return refuse(QStringLiteral("未知的选项：%1").arg(first));
+    return refuse(QStringLiteral("未知的选项：%1").arg(db::withoutPassword(first)));
 }
 
 } // namespace files::newdb
