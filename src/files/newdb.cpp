@@ -17,6 +17,20 @@ namespace {
 // server's database by server and name (never a password).
 QString shown(const QString& target) { return db::isServerUri(target) ? db::serverName(target) : target; }
 
+// The tool's one statement may take minutes on a large database (an upgrade
+// rebuilds a whole table): it waits as long as it takes, and its user can
+// stop it with Ctrl+C.
+class LongWaits {
+public:
+    LongWaits() : before_(db::busyWaitLimit()) { db::setBusyWaitLimit(24 * 3600 * 1000); }
+    ~LongWaits() { db::setBusyWaitLimit(before_); }
+    LongWaits(const LongWaits&) = delete;
+    LongWaits& operator=(const LongWaits&) = delete;
+
+private:
+    int before_;
+};
+
 int create(const QStringList& operands, const Output& o) {
     const QString& target = operands[0];
     files::schema::createDatabase(target);
@@ -121,6 +135,7 @@ int run(const QStringList& arguments, const Output& o) {
             }
         }
         try {
+            const LongWaits patient;
             return c.run(operands, o);
         } catch (const db::Error& e) {
             o.err(QStringLiteral("velmora-newdb: %1\n").arg(e.text()));
