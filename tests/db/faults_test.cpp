@@ -165,11 +165,11 @@ TEST_F(ServerFaults, AStatementAFrozenServerProcessLeavesUnansweredEndsAtTheLimi
         db::DbError e("accepted");
         {
             const Frozen frozen(pid);
-            const Limit limit(500);
+            const Limit limit(300);
             e = failureOf(k.run);
         }
         EXPECT_EQ(e.kind(), db::DbErrorKind::Lost) << k.what;
-        EXPECT_EQ(e.text(), "数据库服务器 " + name + " 在 0.5 秒内没有应答" + k.outcome + kReconnects) << k.what;
+        EXPECT_EQ(e.text(), "数据库服务器 " + name + " 在 0.3 秒内没有应答" + k.outcome + kReconnects) << k.what;
         c->rollback(); // as a transaction guard does
         EXPECT_NE(c->scalar("select pg_backend_pid()").toInt(), pid) << k.what;
     }
