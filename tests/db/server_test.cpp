@@ -279,12 +279,9 @@ TEST_F(Server, AStatementStoppedByTheUserOrTheLimitIsCancelledOnTheServerAndTheC
         db::setBusyWaitLimit(30000);
         EXPECT_GT(watcher.ticks, 0) << k.what;
         EXPECT_EQ(watcher.ended, 1) << k.what;
-        // Cancelled on the server, not left running there: the same connection answers at once.
+        // Cancelled on the server, not left running there: the same connection, idle.
         EXPECT_EQ(c.scalar("select pg_backend_pid()").toInt(), pid) << k.what;
-        EXPECT_EQ(
-            c.scalar("select count(*) from pg_stat_activity where state = 'active' and query like 'select pg_sleep%'")
-                .toInt(),
-            0)
+        EXPECT_EQ(t.openAnother()->scalar("select state from pg_stat_activity where pid = ?", {pid}).toString(), "idle")
             << k.what;
     }
 }
