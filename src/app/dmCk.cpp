@@ -4,6 +4,7 @@
 #include "files/schema.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
+#include "ui/serverwait.h"
 
 #include <QCursor>
 #include <QDir>
@@ -17,6 +18,8 @@ namespace {
 QString localFile(const QString& path) {
     return path.startsWith(QLatin1String("file:")) ? QUrl(path).toLocalFile() : path;
 }
+// A wait for the database server longer than a second shows itself and can be stopped.
+ui::ServerWait serverWait;
 } // namespace
 
 TdmCk::TdmCk(const QString& path, QObject* parent) : QObject(parent) {
@@ -28,6 +31,7 @@ TdmCk::TdmCk(const QString& path, QObject* parent) : QObject(parent) {
         else
             QGuiApplication::restoreOverrideCursor();
     });
+    db::setWaitWatcher(&serverWait);
     adocnCk_ = db::closedConnection(QStringLiteral("数据+库连接失败！"));
     DataModuleCreate(path);
     dmCk = this;
@@ -35,6 +39,7 @@ TdmCk::TdmCk(const QString& path, QObject* parent) : QObject(parent) {
 
 TdmCk::~TdmCk() {
     db::setBusyHook({});
+    db::setWaitWatcher(nullptr);
     if (dmCk == this)
         dmCk = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "core/schema.h"
+#include "db/postgres.h"
 
 namespace app {
 
@@ -22,7 +23,7 @@ StartOptions parseStart(const QStringList& arguments, const QString& environment
         } else if (a.startsWith(QLatin1String("--database="))) {
             o.database = a.mid(11);
         } else {
-            o.error = QStringLiteral("未知的参数：%1").arg(a);
+            o.error = QStringLiteral("未知的参数：%1").arg(db::withoutPassword(a));
             return o;
         }
     }

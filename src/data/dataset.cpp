@@ -48,17 +48,35 @@ void DataSet::requireOpen() const {
 }
 
 void DataSet::open() {
-    if (isOpen())
-        close();
+    // The rows are read before the list lets go of the ones it holds: a read
+    // that fails (the server gone) leaves the list as it was, so its window
+    // goes on working.
     auto st = conn_.prepare(sql_);
     st->bindAll(params_);
-
-    emit aboutToReset();
     const int n = st->columnCount();
     std::vector<Field> fields;
     fields.reserve(n + lookups_.size());
     for (int i = 0; i < n; ++i)
         fields.push_back({st->columnName(i), st->declaredType(i), false});
+    auto store = std::make_unique<RowStore>();
+    std::vector<const char*> rows;
+    while (st->step()) {
+        store->beginRow();
+        for (int c = 0; c < n; ++c) {
+            switch (st->kind(c)) {
+            case db::CellKind::Null: store->writeNull(); break;
+            case db::CellKind::Integer: store->writeInt(st->int64(c)); break;
+            case db::CellKind::Real: store->writeReal(st->real(c)); break;
+            case db::CellKind::Text: store->writeText(st->utf8(c)); break;
+            }
+        }
+        rows.push_back(store->endRow());
+    }
+    st.reset();
+    if (isOpen())
+        close();
+
+    emit aboutToReset();
     // Lookup fields were declared by name before the first open; keep them last.
     for (const Field& f : fields_)
         if (f.lookup)
@@ -70,28 +88,8 @@ void DataSet::open() {
         columnNames_.push_back(fields_[c].name);
     for (auto& l : lookups_)
         l->valid = false;
-
-    store_ = std::make_unique<RowStore>();
-    rows_.clear();
-    try {
-        while (st->step()) {
-            store_->beginRow();
-            for (int c = 0; c < n; ++c) {
-                switch (st->kind(c)) {
-                case db::CellKind::Null: store_->writeNull(); break;
-                case db::CellKind::Integer: store_->writeInt(st->int64(c)); break;
-                case db::CellKind::Real: store_->writeReal(st->real(c)); break;
-                case db::CellKind::Text: store_->writeText(st->utf8(c)); break;
-                }
-            }
-            rows_.push_back(store_->endRow());
-        }
-    } catch (...) {
-        rows_.clear();
-        store_.reset();
-        emit resetDone();
-        throw;
-    }
+    store_ = std::move(store);
+    rows_ = std::move(rows);
     key_ = keyName_.isEmpty() ? -1 : fieldIndex(keyName_);
     if (filterField_ >= 0)
         filterField_ = fieldIndex(filterName_);

@@ -44,6 +44,16 @@ Value Connection::scalar(const QString& sql, const Params& params) {
 }
 
 namespace {
+int busyWaitMs = 30000;
+WaitWatcher* watcher = nullptr;
+} // namespace
+
+void setBusyWaitLimit(int milliseconds) { busyWaitMs = milliseconds; }
+int busyWaitLimit() { return busyWaitMs; }
+void setWaitWatcher(WaitWatcher* w) { watcher = w; }
+WaitWatcher* waitWatcher() { return watcher; }
+
+namespace {
 class ClosedConnection : public Connection {
 public:
     explicit ClosedConnection(QString reason) : reason_(std::move(reason)) {}

@@ -91,8 +91,25 @@ bool folderReadOnly(const QString& path);
 // lock and with false when the wait is over, so the program can show that it
 // waits (the wait ends after 30 seconds with a Busy DbError).
 void setBusyHook(std::function<void(bool waiting)> hook);
-// How long a write waits for the lock (30 seconds unless changed; tests wait less).
+// How long a write waits for the lock, and a statement for a database
+// server's answer (30 seconds unless changed; tests wait less).
 void setBusyWaitLimit(int milliseconds);
+int busyWaitLimit();
+
+// Told while a statement waits for a database server's answer, so the
+// program can show that it waits and let the user stop the wait. tick() comes
+// every few hundredths of a second with the milliseconds waited so far and
+// returns true to stop waiting (the statement is then cancelled on the
+// server); done() comes once when a wait that ticked is over.
+class WaitWatcher {
+public:
+    virtual ~WaitWatcher() = default;
+    virtual bool tick(int waitedMs) = 0;
+    virtual void done() = 0;
+};
+// Installs the watcher (nullptr: none, as in the command-line tools).
+void setWaitWatcher(WaitWatcher* watcher);
+WaitWatcher* waitWatcher();
 
 // A connection that is not open: every call fails with a clear DbError. Start-up
 // uses it when the database could not be opened, so windows report the failure.

@@ -26,6 +26,8 @@ enum class DbErrorKind {
     ReadOnly,     // the file or its folder cannot be written
     NotADatabase, // the file is no database or is damaged
     DiskFull,
+    Lost,      // the connection to the server ended; the next statement connects again
+    Cancelled, // the server did not answer in time, or the user stopped the wait
 };
 
 // The database refused something. text() is a Chinese sentence for the

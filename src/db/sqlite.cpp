@@ -65,12 +65,6 @@ DbError failure(sqlite3* h, int rc, const QString& sql) {
     }
 }
 
-// How long a write waits for another desk's write lock before it gives up.
-int& busyWaitMs() {
-    static int ms = 30000;
-    return ms;
-}
-
 std::function<void(bool)>& busyHook() {
     static std::function<void(bool)> hook;
     return hook;
@@ -85,7 +79,7 @@ int onBusy(void* waiting, int attempt) {
             busyHook()(true);
     }
     const int slept = attempt < 10 ? attempt * 5 : 45 + (attempt - 10) * 50;
-    if (slept >= busyWaitMs())
+    if (slept >= busyWaitLimit())
         return 0;
     sqlite3_sleep(attempt < 10 ? 5 : 50);
     return 1;
@@ -294,7 +288,6 @@ std::unique_ptr<Connection> openSqlite(const QString& path, bool create) {
 }
 
 void setBusyHook(std::function<void(bool waiting)> hook) { busyHook() = std::move(hook); }
-void setBusyWaitLimit(int milliseconds) { busyWaitMs() = milliseconds; }
 
 namespace {
 
@@ -350,7 +343,7 @@ bool copyDatabase(Connection& from, Connection& to, const CopyProgress& progress
             if (rc == SQLITE_DONE)
                 break;
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-                if (waited >= busyWaitMs())
+                if (waited >= busyWaitLimit())
                     break;
                 sqlite3_sleep(10);
                 waited += 10;

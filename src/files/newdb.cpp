@@ -19,6 +19,20 @@ namespace {
 // server's database by server and name (never a password).
 QString shown(const QString& target) { return db::isServerUri(target) ? db::serverName(target) : target; }
 
+// The tool's one statement may take minutes on a large database (an upgrade
+// rebuilds a whole table): it waits as long as it takes, and its user can
+// stop it with Ctrl+C.
+class LongWaits {
+public:
+    LongWaits() : before_(db::busyWaitLimit()) { db::setBusyWaitLimit(24 * 3600 * 1000); }
+    ~LongWaits() { db::setBusyWaitLimit(before_); }
+    LongWaits(const LongWaits&) = delete;
+    LongWaits& operator=(const LongWaits&) = delete;
+
+private:
+    int before_;
+};
+
 int create(const QStringList& operands, const Output& o) {
     const QString& target = operands[0];
     files::schema::createDatabase(target);
@@ -43,7 +57,8 @@ int copy(const QStringList& operands, const Output& o) {
     const QString& file = operands[0];
     const QString& uri = operands[1];
     if (!db::isServerUri(uri)) {
-        o.err(QStringLiteral("velmora-newdb: --copy 的目标必须是 postgresql:// 连接 URI，而不是 %1\n").arg(uri));
+        o.err(QStringLiteral("velmora-newdb: --copy 的目标必须是 postgresql:// 连接 URI，而不是 %1\n")
+                  .arg(db::withoutPassword(uri)));
         return 2;
     }
     for (const auto& [table, rows] : files::schema::server::copy(file, uri))
@@ -189,16 +204,22 @@ int run(const QStringList& arguments, const Output& o) {
         for (const QString& a : operands) {
             // A name that looks like an option is a mistyped option, not a file to make.
             if (a.startsWith(QLatin1Char('-')))
-                return refuse(QStringLiteral("未知的选项：%1").arg(a));
+                return refuse(QStringLiteral("未知的选项：%1").arg(db::withoutPassword(a)));
+            // A URI libpq cannot read is refused before anything is tried.
+            if (db::isServerUri(a)) {
+                if (const QString fault = db::uriFault(a); !fault.isEmpty())
+                    return refuse(fault);
+            }
         }
         try {
+            const LongWaits patient;
             return c.run(operands, o);
         } catch (const db::Error& e) {
             o.err(QStringLiteral("velmora-newdb: %1\n").arg(e.text()));
             return 1;
         }
     }
-    return refuse(QStringLiteral("未知的选项：%1").arg(first));
+    return refuse(QStringLiteral("未知的选项：%1").arg(db::withoutPassword(first)));
 }
 
 } // namespace files::newdb

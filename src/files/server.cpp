@@ -59,20 +59,19 @@ void refuseFilled(db::Connection& conn) {
     }
 }
 
-} // namespace
+QString tableDdl(const Table& t, const QString& name) {
+    QStringList cols;
+    for (const Column& c : t.columns)
+        cols << columnDdl(c);
+    return QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n)").arg(name, cols.join(QStringLiteral(",\n  ")));
+}
 
-std::vector<QString> definition() {
+// The indexes of one table, or of every table when none is named.
+std::vector<QString> indexDdl(const QString& table) {
     std::vector<QString> out;
-    // Texts compare without regard to letter case, as in the file: =, like and the indexes.
-    out.push_back(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
-    for (const Table& t : tables()) {
-        QStringList cols;
-        for (const Column& c : t.columns)
-            cols << columnDdl(c);
-        out.push_back(
-            QStringLiteral("CREATE TABLE %1 (\n  %2\n)").arg(quoted(t.name), cols.join(QStringLiteral(",\n  "))));
-    }
     for (const core::schema::Index& ix : core::schema::indexes()) {
+        if (!table.isEmpty() && table != QLatin1String(ix.table))
+            continue;
         // The file's indexes end with the row's key, so that the lowest unit
         // of a model in stock is the first entry; the server's are given it.
         QString columns = QString::fromLatin1(ix.columns);
@@ -83,6 +82,19 @@ std::vector<QString> definition() {
             QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                 .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(ix.name), quoted(ix.table), columns));
     }
+    return out;
+}
+
+} // namespace
+
+std::vector<QString> definition() {
+    std::vector<QString> out;
+    // Texts compare without regard to letter case, as in the file: =, like and the indexes.
+    out.push_back(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+    for (const Table& t : tables())
+        out.push_back(tableDdl(t, QString::fromLatin1(t.name)));
+    for (const QString& ix : indexDdl({}))
+        out.push_back(ix);
     out.push_back(
         QStringLiteral("CREATE TABLE %1 (application_id integer NOT NULL, version integer NOT NULL)").arg(kMarks));
     out.push_back(
@@ -132,7 +144,7 @@ std::unique_ptr<db::Connection> openMarked(const QString& uri, qint64& version) 
     if (conn->scalar(QStringLiteral("select to_regclass(?)::text"), {kMarks}).isNull())
         throw db::DbError(
             QStringLiteral("数据库服务器 %1 上的这个数据库中没有本系统的数据表，请先运行 velmora-newdb %2")
-                .arg(conn->fileName(), uri));
+                .arg(conn->fileName(), db::withoutPassword(uri)));
     auto st = conn->prepare(QStringLiteral("select application_id, version from %1").arg(kMarks));
     if (!st->step() || st->value(0).toInt() != applicationId())
         throw db::DbError(QStringLiteral("数据库服务器 %1 上的这个数据库不是本系统的数据库").arg(conn->fileName()));
@@ -140,31 +152,92 @@ std::unique_ptr<db::Connection> openMarked(const QString& uri, qint64& version) 
     return conn;
 }
 
-} // namespace
-
-namespace {
-
-// Opens a database of this system whose version is the program's; `after` ends the refusal's text.
-std::unique_ptr<db::Connection> openCurrent(const QString& uri, const QString& after) {
-    qint64 version = 0;
-    auto conn = openMarked(uri, version);
-    if (version != kSchemaVersion)
-        throw db::DbError(QStringLiteral("数据库服务器 %1 上的数据库版本 (%2) 与程序 (%3) 不符")
-                              .arg(conn->fileName())
-                              .arg(version)
-                              .arg(kSchemaVersion) +
-                          after);
-    return conn;
+// Rebuilds a table to its present description: a new table, every row copied
+// with the columns both have (keys kept, a new key column numbered in the
+// rows' stored order), the old table dropped, the new one renamed, its
+// indexes made again, and its key counter set to go on after every key it
+// ever gave.
+void rebuild(db::Connection& conn, const QString& name) {
+    const Table& t = *core::schema::table(name);
+    const QString fresh = name + QStringLiteral("_upgrade");
+    QStringList old;
+    {
+        auto st = conn.prepare(QStringLiteral("select column_name::text from information_schema.columns "
+                                              "where table_schema = current_schema() and table_name = ?"));
+        st->bind(1, name);
+        while (st->step())
+            old << st->value(0).toString();
+    }
+    QStringList common;
+    for (const Column& c : t.columns) {
+        if (old.contains(QString::fromLatin1(c.name), Qt::CaseInsensitive))
+            common << quoted(c.name);
+    }
+    const Column* key = keyOf(t);
+    qint64 counted = 0;
+    if (key && old.contains(QString::fromLatin1(key->name), Qt::CaseInsensitive)) {
+        counted = conn.scalar(QStringLiteral(
+                                  "select coalesce(pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass), 0)"),
+                              {quoted(t.name), QString::fromLatin1(key->name)})
+                      .toInt();
+    }
+    conn.exec(tableDdl(t, fresh));
+    const QString cols = common.join(QStringLiteral(", "));
+    conn.exec(QStringLiteral("INSERT INTO \"%1\" (%2) SELECT %2 FROM \"%3\" ORDER BY ctid").arg(fresh, cols, name));
+    conn.exec(QStringLiteral("DROP TABLE \"%1\"").arg(name));
+    conn.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME TO \"%2\"").arg(fresh, name));
+    if (key) {
+        conn.exec(QStringLiteral("ALTER TABLE \"%1\" RENAME CONSTRAINT \"%2_pkey\" TO \"%1_pkey\"").arg(name, fresh));
+        const qint64 top =
+            conn.scalar(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(quoted(key->name), quoted(t.name)))
+                .toInt();
+        conn.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, false)"),
+                  {quoted(t.name), QString::fromLatin1(key->name), std::max(counted, top) + 1});
+    }
+    for (const QString& ix : indexDdl(name))
+        conn.exec(ix);
 }
 
 } // namespace
 
-std::unique_ptr<db::Connection> open(const QString& uri) { return openCurrent(uri, {}); }
+std::unique_ptr<db::Connection> open(const QString& uri) {
+    qint64 version = 0;
+    auto conn = openMarked(uri, version);
+    if (version < kSchemaVersion)
+        throw db::DbError(
+            QStringLiteral("数据库服务器 %1 上的数据库版本 (%2) 较旧，请先运行 velmora-newdb --upgrade %3 升级")
+                .arg(conn->fileName())
+                .arg(version)
+                .arg(db::withoutPassword(uri)));
+    if (version != kSchemaVersion)
+        throw db::DbError(QStringLiteral("数据库服务器 %1 上的数据库版本 (%2) 与程序 (%3) 不符")
+                              .arg(conn->fileName())
+                              .arg(version)
+                              .arg(kSchemaVersion));
+    return conn;
+}
 
 int upgrade(const QString& uri) {
-    // There are no older versions on a server yet: the version is only confirmed.
-    openCurrent(uri, QStringLiteral("，不能升级"));
-    return 0;
+    qint64 version = 0;
+    auto conn = openMarked(uri, version);
+    if (version > kSchemaVersion)
+        throw db::DbError(QStringLiteral("数据库服务器 %1 上的数据库版本 (%2) 比程序 (%3) 新，不能升级")
+                              .arg(conn->fileName())
+                              .arg(version)
+                              .arg(kSchemaVersion));
+    if (version == kSchemaVersion)
+        return 0;
+    // All steps or none: a failure leaves the database as it was. The steps
+    // are the file's: models got a key in version 2, a unit's store sale
+    // number a wider range in version 3.
+    db::Transaction tx(*conn);
+    if (version < 2)
+        rebuild(*conn, QStringLiteral("hwxh"));
+    if (version < 3)
+        rebuild(*conn, QStringLiteral("hwgl"));
+    conn->exec(QStringLiteral("UPDATE %1 SET version = %2").arg(kMarks).arg(kSchemaVersion));
+    tx.commit();
+    return static_cast<int>(version);
 }
 
 std::vector<std::pair<QString, qint64>> copy(const QString& file, const QString& uri) {

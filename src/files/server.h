@@ -22,12 +22,14 @@ void create(const QString& uri);
 void create(const QString& uri, const std::function<void(db::Connection&)>& fill);
 
 // Opens a database of this system on a server; throws DbError naming the
-// server when it cannot be reached, refuses the login, or holds no tables of
-// this system.
+// server when it cannot be reached, refuses the login, holds no tables of
+// this system, or holds them in an older version (naming the command that
+// upgrades it).
 std::unique_ptr<db::Connection> open(const QString& uri);
 
-// The version of the tables on the server; 0 when they are current. Throws when
-// they are of another version, which no command brings up to date yet.
+// Brings the tables of an older version up to date, in one transaction, every
+// row and key kept, as the file's upgrade does. Returns the version they
+// had; 0 when they were current.
 int upgrade(const QString& uri);
 
 // Copies every row of a database file into an empty database on the server, in

@@ -43,6 +43,56 @@ TEST(ServerUri, TellsAServerFromAFile) {
     EXPECT_EQ(db::serverName("postgresql://server/velmora"), "server/velmora");
 }
 
+TEST(ServerUri, APasswordIsNeverShownAndAMalformedUriIsToldItsFault) {
+    struct Case {
+        QString uri;
+        QString shown;  // what a command the user is told to run holds
+        QString server; // how messages name the server
+        QString fault;  // the URI's own fault, after "有误："
+    } cases[] = {
+        {"postgresql://desk1:S3cr3t@server:5433/velmora", "postgresql://desk1@server:5433/velmora",
+         "server:5433/velmora", ""},
+        {"postgresql://desk1:S3cr3t@/velmora?host=/run/pg&sslmode=require",
+         "postgresql://desk1@/velmora?host=/run/pg&sslmode=require", "/run/pg/velmora", ""},
+        {"postgresql://desk1@server/velmora?password=S3cr3t&connect_timeout=5",
+         "postgresql://desk1@server/velmora?connect_timeout=5", "server/velmora", ""},
+        {"postgres://desk1:S3%2Fcr3t@server/velmora", "postgres://desk1@server/velmora", "server/velmora", ""},
+        {"postgresql://desk1:S3cr%zz3t@server/velmora", "postgresql://desk1@server/velmora",
+         "postgresql://desk1@server/velmora", "% 后应为两位十六进制数字，且不能是 %00"},
+        {"postgresql://desk1:S3cr3t@server/velmora?hots=/run/pg", "postgresql://desk1@server/velmora?hots=/run/pg",
+         "postgresql://desk1@server/velmora?hots=/run/pg", "没有名为 hots 的参数"},
+        {"postgresql://desk1:S3cr3t@server/velmora?host", "postgresql://desk1@server/velmora?host",
+         "postgresql://desk1@server/velmora?host", "参数 host 应写作“名称=值”"},
+        {"postgresql://desk1:S3cr3t@[::1/velmora", "postgresql://desk1@[::1/velmora", "postgresql://desk1@[::1/velmora",
+         "IPv6 地址应写在一对方括号“[ ]”中"},
+        {"postgresq://desk1:S3cr3t@server/velmora", "postgresq://desk1@server/velmora",
+         "postgresq://desk1@server/velmora", "应以 postgresql:// 或 postgres:// 开头"},
+    };
+    for (const Case& c : cases) {
+        const std::string at = c.uri.toStdString();
+        EXPECT_TRUE(db::isServerUri(c.uri)) << at;
+        EXPECT_EQ(db::withoutPassword(c.uri), c.shown) << at;
+        EXPECT_EQ(db::serverName(c.uri), c.server) << at;
+        const QString fault = db::uriFault(c.uri);
+        EXPECT_EQ(fault, c.fault.isEmpty() ? QString() : "数据库连接 URI " + c.shown + " 有误：" + c.fault) << at;
+        if (!c.fault.isEmpty()) {
+            // Opening it says the same, and its log line keeps no password either.
+            try {
+                db::openPostgres(c.uri);
+                ADD_FAILURE() << "opened " << at;
+            } catch (const db::DbError& e) {
+                EXPECT_EQ(e.text(), fault) << at;
+                EXPECT_FALSE(e.engineText().contains("S3cr")) << e.engineText().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(db::withoutPassword("host=server password='S3 cr3t' dbname=velmora"), "host=server dbname=velmora");
+    EXPECT_EQ(db::withoutPassword("ck.mdb"), "ck.mdb");
+    EXPECT_EQ(db::withoutPassword("--copy=postgres://desk1:S3cr3t@server/velmora"),
+              "--copy=postgres://desk1@server/velmora");
+    EXPECT_FALSE(db::isServerUri("file:ck.mdb?mode=ro"));
+}
+
 TEST(ServerUri, AServerThatCannotBeReachedIsNamedInOneSentence) {
     const QString text = failureOf("postgresql:///velmora?host=/nonexistent-socket-folder");
     EXPECT_TRUE(text.startsWith("无法连接数据库服务器 /nonexistent-socket-folder/velmora")) << text.toStdString();
@@ -181,4 +231,108 @@ TEST_F(Server, CopyOfAFileKeepsEveryRowAndKeyAndGoesOnCountingAfterThem) {
         EXPECT_EQ(s->scalar("select count(*) from hwgl").toInt(), 449);
     }
     admin->exec(QString("DROP DATABASE %1 WITH (FORCE)").arg(name));
+}
+
+namespace {
+
+// Stops the wait at its first tick, as the wait window's 取消 does, and counts what it was told.
+struct Stopper : db::WaitWatcher {
+    bool stop = false;
+    int ticks = 0;
+    int ended = 0;
+    bool tick(int) override {
+        ++ticks;
+        return stop;
+    }
+    void done() override { ++ended; }
+    Stopper() { db::setWaitWatcher(this); }
+    ~Stopper() override { db::setWaitWatcher(nullptr); }
+};
+
+} // namespace
+
+TEST_F(Server, AStatementStoppedByTheUserOrTheLimitIsCancelledOnTheServerAndTheConnectionGoesOn) {
+    TestDb t(Engine::Postgres);
+    db::Connection& c = t.conn();
+    const qint64 pid = c.scalar("select pg_backend_pid()").toInt();
+    const QString name = c.fileName();
+    struct Case {
+        const char* what;
+        bool stop;
+        int limit;
+        QString text;
+    } cases[] = {
+        {"stopped", true, 30000, "已停止等待数据库服务器 " + name + "，这次操作已取消"},
+        {"limit", false, 300, "数据库服务器 " + name + " 在 0.3 秒内没有应答，这次操作已取消"},
+    };
+    for (const Case& k : cases) {
+        Stopper watcher;
+        watcher.stop = k.stop;
+        db::setBusyWaitLimit(k.limit);
+        try {
+            c.scalar("select pg_sleep(20)");
+            ADD_FAILURE() << k.what << ": the statement ran to its end";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.kind(), db::DbErrorKind::Cancelled) << k.what;
+            EXPECT_EQ(e.text(), k.text) << k.what;
+        }
+        db::setBusyWaitLimit(30000);
+        EXPECT_GT(watcher.ticks, 0) << k.what;
+        EXPECT_EQ(watcher.ended, 1) << k.what;
+        // Cancelled on the server, not left running there: the same connection, idle.
+        EXPECT_EQ(c.scalar("select pg_backend_pid()").toInt(), pid) << k.what;
+        EXPECT_EQ(t.openAnother()->scalar("select state from pg_stat_activity where pid = ?", {pid}).toString(), "idle")
+            << k.what;
+    }
+}
+
+namespace {
+
+// A database on the server as the first version left it: models without a
+// key, a unit's store sale number a small integer.
+void makeFirstVersion(db::Connection& c) {
+    c.exec("drop table hwxh");
+    c.exec("create table hwxh (xh citext constraint \"型号 最多 20 个字符\" check (char_length(xh) <= 20), "
+           "type_name citext, mc citext, remark citext)");
+    c.exec("create unique index hwxh_xh on hwxh (xh)");
+    for (const char* xh : {"XH-B", "XH-A", "XH-C"})
+        c.exec("insert into hwxh (xh, type_name) values (?, '笔记本') returning xh", {xh}); // it has no key to return
+    c.exec("alter table hwgl add constraint \"卖场序号 必须在 -32768 到 32767 之间\" "
+           "check (mcid between -32768 and 32767)");
+    c.exec("insert into hwgl (hwid, hwmc, if_in, rkrq, mcid) values (7, 'XH-A', '出', '2024-03-01', 12)");
+    c.exec("select setval(pg_get_serial_sequence('hwgl', 'hwid'), 20)");
+    c.exec("update velmora_meta set version = 1");
+}
+
+} // namespace
+
+TEST_F(Server, AnOlderDatabaseIsRefusedNamingTheCommandAndUpgradesKeepingEveryRowAndKey) {
+    TestDb t(Engine::Postgres);
+    makeFirstVersion(t.conn());
+    const QString uri = t.path() + "&password=S3cr3t";
+    try {
+        files::schema::openDatabase(uri);
+        ADD_FAILURE() << "an older database was opened";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.text(), "数据库服务器 " + t.conn().fileName() +
+                                " 上的数据库版本 (1) 较旧，请先运行 velmora-newdb --upgrade " + t.path() + " 升级");
+    }
+
+    EXPECT_EQ(files::schema::upgradeDatabase(uri), 1);
+    auto c = files::schema::openDatabase(uri);
+    // Models keep their stored order and get keys 1, 2, 3 in it.
+    auto st = c->prepare("select xh_id, xh from hwxh order by xh_id");
+    QStringList models;
+    while (st->step())
+        models << st->value(0).toString() + ":" + st->value(1).toString();
+    EXPECT_EQ(models, (QStringList{"1:XH-B", "2:XH-A", "3:XH-C"}));
+    c->exec("insert into hwxh (xh) values ('XH-D')");
+    EXPECT_EQ(c->lastInsertId(), 4);
+    EXPECT_THROW(c->exec("insert into hwxh (xh) values ('xh-a')"), db::DbError); // unique again
+    EXPECT_EQ(c->scalar("select mcid from hwgl where hwid = 7").toInt(), 12);
+    c->exec("insert into hwgl (hwmc, if_in, mcid) values ('XH-C', '入', 100000)");
+    EXPECT_GT(c->lastInsertId(), 20); // a number given once is not given again
+    EXPECT_EQ(c->scalar("select count(*) from pg_indexes where tablename = 'hwgl'").toInt(), 7);
+
+    EXPECT_EQ(files::schema::upgradeDatabase(uri), 0); // once is enough
 }
