@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "export/exporter.h"
 #include "export/layouts.h"
+#include "export/xlsxsheet.h"
 #include "reports/summarychart.h"
 #include "reports/summarymodel.h"
 #include "ui/forms.h"
@@ -22,7 +23,6 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -249,6 +249,9 @@ void TkchzFrm::refresh() {
 }
 
 void TkchzFrm::refreshIfChanged() {
+    // A date box left as the window closes changes nothing anyone sees.
+    if (!isVisible())
+        return;
     if (!shownQuery_ || !sameQuery(*shownQuery_, query()))
         refresh();
 }
@@ -274,7 +277,9 @@ void TkchzFrm::BitBtn2Click() {
 }
 
 QString TkchzFrm::askPngFile() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Where the workbooks go, so that a report's sheet and its picture are found together.
+    const exporting::Desktop& desk = exporting::desktop();
+    const QString folder = desk.folder ? desk.folder() : QDir::homePath();
     const QString name =
         QStringLiteral("库存汇总%1.png").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QFileDialog dialog(this, QStringLiteral("保存图表"), QDir(folder).filePath(name),

@@ -319,13 +319,18 @@ TEST(SummaryWindowFiles, TheChartIsSavedAsAPictureWhereTheUserSays) {
     TestDb db;
     ScriptedPrompter prompts;
     ScriptedModals modals;
+    testing_support::FakeDesktop desktop;
     reports_test::addGoods(db.conn());
     Window s(db.conn());
     s.march();
     const auto answer = [&](const QString& file) {
-        modals.steps.push_back([file](QDialog& d) {
+        modals.steps.push_back([file, &desktop](QDialog& d) {
             auto& dialog = dynamic_cast<QFileDialog&>(d);
             EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+            // Offered beside the workbooks, named after the report.
+            const QFileInfo offered(dialog.selectedFiles().value(0));
+            EXPECT_EQ(offered.absolutePath(), QFileInfo(desktop.folder.path()).absoluteFilePath());
+            EXPECT_TRUE(offered.fileName().startsWith("库存汇总")) << offered.fileName().toStdString();
             dialog.selectFile(file);
             d.accept(); // QFileDialog::accept, as the dialog's own button does
         });
