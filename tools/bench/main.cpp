@@ -3,10 +3,10 @@
 // of its own, and prints one line per case (its fastest run), then each case
 // against its bare case and the limits. --keep makes the goods file once at
 // FILE and uses it again in later runs.
-#include "files/schema.h"
-#include "files/server.h"
 #include "bench/bench.h"
 #include "db/postgres.h"
+#include "files/schema.h"
+#include "files/server.h"
 
 #include <QApplication>
 #include <QDate>
@@ -147,10 +147,8 @@ constexpr RatioTarget kRatios[] = {
     {"stockin-10k", "stockin-bare-10k", 1.5},
 };
 constexpr LimitTarget kLimits[] = {
-    {"dataset-open", "peak_mb", 150},
-    {"startup", "ms", 300},
-    {"stockin-100k-window", "ms", 1000},
-    {"storesales-issue-1M", "mean_ms", 2},
+    {"dataset-open", "peak_mb", 150},      {"startup", "ms", 300},    {"stockin-100k-window", "ms", 1000},
+    {"storesales-issue-1M", "mean_ms", 2}, {"summary-1M", "ms", 300}, {"summary-1M", "refresh_ms", 300},
 };
 
 void printChecks(const std::map<std::string, std::map<std::string, double>>& figures) {
