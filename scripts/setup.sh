@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-translations-l10n
     libsqlite3-dev libpq-dev postgresql libxlsxwriter-dev libsodium-dev libjpeg62-turbo zlib1g-dev
-    mdbtools-dev qt6-charts-dev
+    mdbtools-dev qt6-charts-dev libqt6opengl6-dev
     libgtest-dev libgmock-dev
     fonts-noto-cjk xdg-utils clang-format
 )

@@ -8,6 +8,7 @@
 #include "masterdata/oper.h"
 #include "outbound/ck.h"
 #include "queries/query.h"
+#include "reports/kchz.h"
 #include "stockin/rkgl.h"
 #include "storesales/mc.h"
 #include "storesales/querymc.h"
@@ -39,7 +40,7 @@ Opener modeless(db::Connection& conn) {
 } // namespace
 
 Openers windowOpeners(db::Connection& conn) {
-    return {
+    Openers openers = {
         {QStringLiteral("nIN"), modal<TrkglFrm>(conn)},   {QStringLiteral("nJxck"), modal<TckFrm>(conn)},
         {QStringLiteral("nJhdw"), modal<TjhdwFrm>(conn)}, {QStringLiteral("nCplb"), modal<TcktypeFrm>(conn)},
         {QStringLiteral("nCpxh"), modal<ThwxhFrm>(conn)}, {QStringLiteral("nJxszl"), modal<TjxsFrm>(conn)},
@@ -47,6 +48,8 @@ Openers windowOpeners(db::Connection& conn) {
         {QStringLiteral("nMcxs"), modal<TmcFrm>(conn)},   {QStringLiteral("nMccx"), modeless<TquerymcFrm>(conn)},
         {QStringLiteral("nBackup"), backupCommand(conn)},
     };
+    openers.insert(QStringLiteral("nKchz"), modeless<TkchzFrm>(conn));
+    return openers;
 }
 
 } // namespace app

@@ -39,8 +39,10 @@ void Criteria::add(const QString& condition, const db::Params& params) {
 }
 
 QString Criteria::where() const {
-    return conditions_.isEmpty() ? QString() : QStringLiteral(" where ") + conditions_.join(QStringLiteral(" and "));
+    return conditions_.isEmpty() ? QString() : QStringLiteral(" where ") + conjunction();
 }
+
+QString Criteria::conjunction() const { return conditions_.join(QStringLiteral(" and ")); }
 
 QString Criteria::containing(const QString& text) {
     QString escaped;

@@ -38,6 +38,8 @@ public:
     bool isEmpty() const { return conditions_.isEmpty(); }
     // " where a and b", or empty.
     QString where() const;
+    // "a and b" (to stand inside another condition), or empty.
+    QString conjunction() const;
     const db::Params& params() const { return params_; }
 
     // The like pattern for "contains text", escaped with '\'.

@@ -68,6 +68,8 @@ public:
     bool inTransaction() const override { return false; }
     bool isReadOnly() const override { return true; }
     QString sameValue(const QString& column, bool) const override { return column + QStringLiteral(" IS ?"); }
+    QString groupingKey(const QString& column) const override { return column; }
+    QString inStoredOrder(const QString&, const QString&, const QString& condition) const override { return condition; }
     void serialize(const QString&) override { throw DbError(reason_); }
 
 private:

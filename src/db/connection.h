@@ -73,6 +73,18 @@ public:
     // null matches null, and a text matches letter for letter, not in the
     // column's letter-case-blind order. Lists use it to find a row as read.
     virtual QString sameValue(const QString& column, bool text) const = 0;
+    // A text column as a key that rows group by quickly. Texts that differ
+    // only in letter case come in one group on the file (its index is in that
+    // order) and may come in several on the server (whose case-blind grouping
+    // is slow); lower() of the column is the same within each and tells which
+    // groups belong together.
+    virtual QString groupingKey(const QString& column) const = 0;
+    // A condition on a table's rows that an index finds (a range of dates),
+    // written so that the rows found are read in their stored order: the file
+    // reads them in index order otherwise, a page at a time wherever each
+    // lies; the server sorts what it finds by place itself. `key` is the
+    // table's key; the condition's parameters stay as they are.
+    virtual QString inStoredOrder(const QString& table, const QString& key, const QString& condition) const = 0;
     // Makes writers that check the same thing (one bar code) take turns until
     // the end of the present transaction, so two desks cannot both pass a
     // check and then both write.

@@ -423,6 +423,10 @@ public:
         return text ? column + QStringLiteral("::text IS NOT DISTINCT FROM ?::text")
                     : column + QStringLiteral(" IS NOT DISTINCT FROM ?");
     }
+    // Plain text groups by its bytes; citext would fold every value first.
+    QString groupingKey(const QString& column) const override { return column + QStringLiteral("::text"); }
+    // A bitmap scan reads what an index finds in the order of the table already.
+    QString inStoredOrder(const QString&, const QString&, const QString& condition) const override { return condition; }
     void serialize(const QString& what) override {
         exec(QStringLiteral("select pg_advisory_xact_lock(hashtextextended(?, 0))"), {what});
     }

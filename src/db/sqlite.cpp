@@ -237,6 +237,12 @@ public:
     QString sameValue(const QString& column, bool text) const override {
         return column + (text ? QStringLiteral(" IS ? COLLATE BINARY") : QStringLiteral(" IS ?"));
     }
+    QString groupingKey(const QString& column) const override { return column; }
+    // The keys found first: SQLite then reads the rows in key order, which is
+    // the order of the file.
+    QString inStoredOrder(const QString& table, const QString& key, const QString& condition) const override {
+        return QStringLiteral("%2 in (select %2 from %1 where %3)").arg(table, key, condition);
+    }
     // Every write transaction holds the file's one write lock from its start.
     void serialize(const QString&) override {}
 

@@ -38,12 +38,16 @@ void Spreadsheet::putStored(int row, int col, const data::StoredCell& cell, bool
     }
 }
 
-bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, const Progress& progress) {
+namespace {
+
+// Connects, opens the workbook and writes the title and the headers; false
+// when the spreadsheet cannot start (the error box has been shown).
+bool startSheet(Spreadsheet& sheet, const Layout& layout) {
     try {
         sheet.connect();
     } catch (const CannotStart&) {
         ui::prompter().error(QString::fromUtf8(kCannotStartText));
-        return true;
+        return false;
     }
     sheet.setVisible(true);
     sheet.setCaption(QString::fromUtf8(kCaption));
@@ -51,9 +55,17 @@ bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, c
     sheet.firstSheet();
 
     sheet.putCell(1, 4, layout.title);
-    const int n = static_cast<int>(layout.columns.size());
-    for (int c = 0; c < n; ++c)
+    for (int c = 0; c < static_cast<int>(layout.columns.size()); ++c)
         sheet.putCell(3, c + 1, layout.columns[c].header);
+    return true;
+}
+
+} // namespace
+
+bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, const Progress& progress) {
+    if (!startSheet(sheet, layout))
+        return true;
+    const int n = static_cast<int>(layout.columns.size());
 
     // What each column reads, found once and not per cell: a field the list
     // lacks gives empty cells; the list's own columns go to the sheet as
@@ -99,6 +111,21 @@ bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, c
     list.first();
     sheet.release();
     return true;
+}
+
+void exportRows(const Rows& rows, const Layout& layout, Spreadsheet& sheet) {
+    if (!startSheet(sheet, layout))
+        return;
+    for (int r = 0; r < rows.count; ++r) {
+        for (int c = 0; c < static_cast<int>(layout.columns.size()); ++c)
+            sheet.putCell(r + 4, c + 1, rows.value(r, layout.columns[c].field));
+    }
+    sheet.release();
+}
+
+void exportRowsToSpreadsheet(const Rows& rows, const Layout& layout) {
+    XlsxSpreadsheet sheet(layout.title, desktop());
+    exportRows(rows, layout, sheet);
 }
 
 void exportToSpreadsheet(QWidget* parent, data::DataSet& list, const Layout& layout) {

@@ -70,6 +70,18 @@ bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, c
 // lists show a progress dialog whose cancel leaves no file behind.
 void exportToSpreadsheet(QWidget* parent, data::DataSet& list, const Layout& layout);
 
+// Rows a window holds in memory rather than in a list read from the file (a
+// summary it computed): how many, and the value of a field in a row (from 0).
+struct Rows {
+    int count = 0;
+    std::function<db::Value(int row, const QString& field)> value;
+};
+
+// The same sheet as exportList for rows held in memory, in their order. Such
+// rows are few (one per model, say), so there is no progress to show.
+void exportRows(const Rows& rows, const Layout& layout, Spreadsheet& sheet);
+void exportRowsToSpreadsheet(const Rows& rows, const Layout& layout);
+
 // Lists longer than this show the progress dialog.
 constexpr int kProgressThreshold = 5000;
 

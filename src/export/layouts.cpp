@@ -59,4 +59,16 @@ const Layout& storeListLayout() {
     return l;
 }
 
+const Layout& stockSummaryLayout() {
+    static const Layout l{QStringLiteral("库存汇总"),
+                          {{QStringLiteral("货物型号"), QStringLiteral("xh")},
+                           {QStringLiteral("名称"), QStringLiteral("mc")},
+                           {QStringLiteral("类别"), QStringLiteral("type_name")},
+                           {QStringLiteral("在库"), QStringLiteral("zk")},
+                           {QStringLiteral("入库"), QStringLiteral("rk")},
+                           {QStringLiteral("经销出库"), QStringLiteral("jxck")},
+                           {QStringLiteral("卖场销售"), QStringLiteral("mcxs")}}};
+    return l;
+}
+
 } // namespace exporting

@@ -22,5 +22,7 @@ const Layout& goodsListLayout();  // "仓库查询统计"
 const Layout& storeSalesLayout(); // "买场销售查询统计"
 const Layout& dealerListLayout(); // "经销商信息"
 const Layout& storeListLayout();  // "卖场信息"
+// One row per model and a totals row; the figures are counts of units.
+const Layout& stockSummaryLayout(); // "库存汇总"
 
 } // namespace exporting

@@ -3,6 +3,7 @@
 #include "support/testdb.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,48 @@ TEST_P(Dialect, DatesOutsideTheValidDaysAndNulsInTextsNeverReachATable) {
     } else {
         EXPECT_EQ(countRows(c, "select * from hwgl where hwmc = ?", {cut}), 0);
     }
+}
+
+// Grouped counts by a text column: the groups of one lower() together are
+// exactly the texts the engine holds equal, letter case aside, so counts
+// merged by lower() are the counts "column = value" finds.
+TEST_P(Dialect, GroupsByTextMergedByLowerAreTheEngineEqualTexts) {
+    TestDb t;
+    const QStringList codes = {"AbC", "abc", "ABC", "xyz", "Éa", "éa", "É", ""};
+    for (const QString& code : codes)
+        t.conn().exec("insert into hwgl (hwmc, if_in) values (?, '入')", {code});
+    t.conn().exec("insert into hwgl (hwmc, if_in) values (null, '入')");
+    const QString key = t.conn().groupingKey("hwmc");
+    QHash<QString, int> merged;
+    auto st = t.conn().prepare(QStringLiteral("select lower(%1), count(*) from hwgl group by %1").arg(key));
+    while (st->step())
+        merged[st->value(0).toString()] += int(st->value(1).toInt());
+    for (const QString& code : codes) {
+        const QString lower = t.conn().scalar("select lower(cast(? as text))", {code}).toString();
+        // A unit without a code falls under the empty text's.
+        const int noCode = code.isEmpty() ? 1 : 0;
+        EXPECT_EQ(merged.value(lower) - noCode, countRows(t.conn(), "select * from hwgl where hwmc = ?", {code}))
+            << code.toStdString();
+    }
+}
+
+// The same rows, whichever way the engine is told to read them.
+TEST_P(Dialect, RowsReadInStoredOrderAreTheRowsTheConditionFinds) {
+    TestDb t;
+    for (int d = 1; d <= 9; ++d)
+        t.conn().exec("insert into hwgl (hwmc, rkrq) values ('A', ?), ('B', ?)",
+                      {db::Value(QDate(2024, 3, 10 - d)), db::Value(QDate(2024, 3, d))});
+    const QString days = "(rkrq >= ?) and (rkrq < ?)";
+    const auto ids = [&](const QString& condition) {
+        QStringList out;
+        auto st = t.conn().prepare("select hwid from hwgl where " + condition + " and hwmc = 'B' order by hwid");
+        st->bindAll({db::Value(QDate(2024, 3, 3)), db::Value(QDate(2024, 3, 6))});
+        while (st->step())
+            out << st->value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(ids(days), (QStringList{"6", "8", "10"}));
+    EXPECT_EQ(ids(t.conn().inStoredOrder("hwgl", "hwid", days)), ids(days));
 }
 
 TEST_P(Schema, RefusesOverlongTextAndOutOfRangeShortsNamingTheField) {

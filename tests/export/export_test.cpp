@@ -267,3 +267,34 @@ TEST(ExportWalk, CancelDiscardsTheSheetAndReturnsToTheFirstRow) {
     EXPECT_FALSE(sheet.calls.contains("release"));
     EXPECT_EQ(g.list.currentRow(), 0);
 }
+
+// Rows a window holds in memory (the stock summary's): the same frame and
+// sheet, each field by name, numbers staying numbers.
+TEST(ExportRows, TitleHeadersAndEveryRowInOrder) {
+    ScriptedPrompter prompts;
+    const std::vector<std::vector<db::Value>> rows = {{"X1", "ThinkPad X1", 3}, {{}, {}, 0}, {"合计", {}, 3}};
+    const exporting::Rows held{int(rows.size()), [&](int r, const QString& field) {
+                                   const int c = field == "xh" ? 0 : field == "mc" ? 1 : field == "zk" ? 2 : -1;
+                                   return c < 0 ? db::Value() : rows[r][c];
+                               }};
+    RecordingSheet sheet;
+    exporting::exportRows(held, exporting::stockSummaryLayout(), sheet);
+
+    EXPECT_EQ(sheet.frame(),
+              (QStringList{"connect", "visible 1", "caption Velmora软件", "newWorkbook", "firstSheet", "release"}));
+    EXPECT_TRUE(std::is_sorted(sheet.order.begin(), sheet.order.end()));
+    EXPECT_EQ(sheet.text(1, 4), "库存汇总");
+    EXPECT_EQ(sheet.text(3, 1), "货物型号");
+    EXPECT_EQ(sheet.text(3, 7), "卖场销售");
+    EXPECT_EQ(sheet.text(4, 1), "X1");
+    EXPECT_EQ(sheet.cells.value({4, 4}), db::Value(3));
+    EXPECT_EQ(sheet.cells.value({5, 4}), db::Value(0)); // a 0 is a 0, not a gap
+    EXPECT_EQ(sheet.text(6, 1), "合计");
+    EXPECT_EQ(sheet.lastRow(), 6);
+
+    RecordingSheet closed;
+    closed.cannotStart = true;
+    exporting::exportRows(held, exporting::stockSummaryLayout(), closed);
+    EXPECT_EQ(closed.calls, QStringList{"connect"});
+    EXPECT_EQ(prompts.texts(), QStringList{"Excel 不能运行，请检查！"});
+}

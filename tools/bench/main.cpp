@@ -155,6 +155,8 @@ constexpr LimitTarget kLimits[] = {
     {"storesales-issue-1M", "mean_ms", 2},
     {"backup-1M", "ms", 1000}, // the daily copy, before the login
     {"import-access-200k", "ms", 5000},
+    {"summary-1M", "ms", 300},
+    {"summary-1M", "refresh_ms", 300},
 };
 // clang-format on
 

@@ -1,0 +1,225 @@
+#include "reports/stocksummary.h"
+
+#include "core/codes.h"
+#include "core/text.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace reports {
+
+using core::codes::kInStock;
+using core::codes::kIssued;
+
+QString soldInStoreCondition() { return QStringLiteral("mcid is not null"); }
+
+queries::GoodsQuery goodsQueryFor(const SummaryQuery& query, Figure figure) {
+    queries::GoodsQuery q;
+    q.category = query.category;
+    q.supplier = query.supplier;
+    switch (figure) {
+    case Figure::InStock: q.state = kInStock; break;
+    case Figure::Received: q.stockIn = query.period; break;
+    case Figure::Issued:
+        q.state = kIssued;
+        q.issue = query.period;
+        break;
+    }
+    return q;
+}
+
+namespace {
+
+// The lines under construction, by key, in the order first met.
+class Lines {
+public:
+    ModelLine& at(const QString& key, const db::Value& code) {
+        const auto it = index_.constFind(key);
+        if (it != index_.constEnd())
+            return lines_[*it];
+        index_.insert(key, static_cast<int>(lines_.size()));
+        ModelLine l;
+        l.key = key;
+        l.xh = code.toString();
+        lines_.push_back(l);
+        return lines_.back();
+    }
+    std::vector<ModelLine>& all() { return lines_; }
+
+private:
+    QHash<QString, int> index_;
+    std::vector<ModelLine> lines_;
+};
+
+// The goods query's conditions for a figure, its days found through their
+// index and the units read in the order of the file.
+data::Criteria criteriaFor(db::Connection& conn, const SummaryQuery& query, Figure figure) {
+    queries::GoodsQuery q = goodsQueryFor(query, figure);
+    std::optional<DayRange>& range = figure == Figure::Received ? q.stockIn : q.issue;
+    data::Criteria days;
+    if (range)
+        days.days(figure == Figure::Received ? QStringLiteral("rkrq") : QStringLiteral("ckrq"), *range);
+    range.reset();
+    data::Criteria c = queries::goodsCriteria(q);
+    if (!days.isEmpty())
+        c.add(conn.inStoredOrder(QStringLiteral("hwgl"), QStringLiteral("hwid"), days.conjunction()), days.params());
+    return c;
+}
+
+// The narrowing alone: a goods query without state or dates.
+data::Criteria narrowing(const SummaryQuery& query) {
+    queries::GoodsQuery q;
+    q.category = query.category;
+    q.supplier = query.supplier;
+    return queries::goodsCriteria(q);
+}
+
+// Of the issued units a statement counts, those sold under a store sale.
+QString storeCount() { return QStringLiteral("count(case when %1 then 1 end)").arg(soldInStoreCondition()); }
+
+// Runs "select <key>, lower(<key>), <counts> from hwgl <criteria> group by <key>"
+// and hands each group's line and statement on, the groups of `only` alone
+// when it is given. `countParams` belong to the counts and are bound before
+// the criteria's.
+template <class F>
+void byModel(db::Connection& conn, const QString& counts, const db::Params& countParams, const data::Criteria& criteria,
+             const std::optional<QSet<QString>>& only, Lines& lines, F take) {
+    const QString key = conn.groupingKey(QStringLiteral("hwmc"));
+    auto st = conn.prepare(
+        QStringLiteral("select %1, lower(%1), %2 from hwgl%3 group by %1").arg(key, counts, criteria.where()));
+    db::Params params = countParams;
+    params.insert(params.end(), criteria.params().begin(), criteria.params().end());
+    st->bindAll(params);
+    while (st->step()) {
+        const QString k = st->value(1).toString();
+        // No code is in no category, an empty one may be.
+        const db::Value code = st->value(0);
+        if (!only || (!code.isNull() && only->contains(k)))
+            take(lines.at(k, code), *st);
+    }
+}
+
+// The models of the chosen category, by key, as the goods query's category
+// finds their units (hwmc in the category's codes, compared as codes are).
+std::optional<QSet<QString>> categoryKeys(db::Connection& conn, const SummaryQuery& query) {
+    const QString category = core::trimmed(query.category);
+    if (category.isEmpty())
+        return std::nullopt;
+    QSet<QString> keys;
+    auto st = conn.prepare(QStringLiteral("select lower(xh) from hwxh where type_name = ? and xh is not null"));
+    st->bindAll({category});
+    while (st->step())
+        keys.insert(st->value(0).toString());
+    return keys;
+}
+
+// The query without its category. The category is a matter of the model, so
+// units are counted by model and the category's models kept afterwards: in
+// the statement the category would have the file read every unit of its
+// models instead of the days asked, and the server compare every unit's code
+// with the category's letter case aside, which is slow.
+SummaryQuery anyCategory(SummaryQuery query) {
+    query.category.clear();
+    return query;
+}
+
+// Names and categories of the models, found by code as the units find them.
+void nameModels(db::Connection& conn, std::vector<ModelLine>& lines) {
+    QHash<QString, int> byKey;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (!lines[i].key.isEmpty())
+            byKey.insert(lines[i].key, i);
+    }
+    for (auto st = conn.prepare(QStringLiteral("select xh, mc, type_name, lower(xh) from hwxh")); st->step();) {
+        const auto it = byKey.constFind(st->value(3).toString());
+        if (it == byKey.constEnd())
+            continue;
+        ModelLine& l = lines[*it];
+        l.xh = st->value(0).toString();
+        l.mc = st->value(1).toString();
+        l.typeName = st->value(2).toString();
+    }
+}
+
+// The units of one line: the same code, letter case aside, or no code at all.
+void addLine(data::Criteria& c, const ModelLine& line) {
+    if (line.key.isEmpty())
+        c.add(QStringLiteral("hwmc is null or hwmc = ?"), {QString()});
+    else
+        c.add(QStringLiteral("hwmc = ?"), {line.xh});
+}
+
+} // namespace
+
+Summary stockSummary(db::Connection& conn, const SummaryQuery& query) {
+    Lines lines;
+    const std::optional<QSet<QString>> models = categoryKeys(conn, query);
+    const SummaryQuery byModelOnly = anyCategory(query);
+    // Every model with units and how many of them are in stock, in one pass
+    // over the model index; the state compares as the goods query's does.
+    byModel(conn, QStringLiteral("count(case when if_in = ? then 1 end)"), {kInStock}, narrowing(byModelOnly), models,
+            lines, [](ModelLine& l, db::Statement& st) { l.inStock += st.value(2).toInt(); });
+    // The movements through the date indexes. A line met here first (a unit
+    // stocked in by another desk a moment ago) simply starts at 0 in stock.
+    byModel(conn, QStringLiteral("count(*)"), {}, criteriaFor(conn, byModelOnly, Figure::Received), models, lines,
+            [](ModelLine& l, db::Statement& st) { l.received += st.value(2).toInt(); });
+    byModel(conn, QStringLiteral("count(*), ") + storeCount(), {}, criteriaFor(conn, byModelOnly, Figure::Issued),
+            models, lines, [](ModelLine& l, db::Statement& st) {
+                const qint64 stores = st.value(3).toInt();
+                l.inStores += stores;
+                l.toDealers += st.value(2).toInt() - stores;
+            });
+
+    Summary s;
+    s.lines = std::move(lines.all());
+    nameModels(conn, s.lines);
+    std::stable_sort(s.lines.begin(), s.lines.end(), [](const ModelLine& a, const ModelLine& b) {
+        if (a.inStock != b.inStock)
+            return a.inStock > b.inStock;
+        return a.xh.compare(b.xh, Qt::CaseInsensitive) < 0;
+    });
+    for (const ModelLine& l : s.lines) {
+        s.totals.inStock += l.inStock;
+        s.totals.received += l.received;
+        s.totals.toDealers += l.toDealers;
+        s.totals.inStores += l.inStores;
+    }
+    return s;
+}
+
+std::vector<DayFigures> dailyMovement(db::Connection& conn, const SummaryQuery& query, const ModelLine& line) {
+    std::map<QDate, DayFigures> days;
+    const auto byDay = [&](const QString& column, const QString& counts, Figure figure, auto take) {
+        // A model's line is shown only when the model is in the category.
+        data::Criteria c = criteriaFor(conn, line.key.isEmpty() ? query : anyCategory(query), figure);
+        addLine(c, line);
+        auto st = conn.prepare(QStringLiteral("select %1, %2 from hwgl%3 group by %1").arg(column, counts, c.where()));
+        st->bindAll(c.params());
+        while (st->step()) {
+            // A date typed by hand may carry a time of day: it counts on its day.
+            const QDate d = st->value(0).toDateTime().date();
+            DayFigures& f = days[d];
+            f.day = d;
+            take(f, *st);
+        }
+    };
+    byDay(QStringLiteral("rkrq"), QStringLiteral("count(*)"), Figure::Received,
+          [](DayFigures& f, db::Statement& st) { f.received += st.value(1).toInt(); });
+    byDay(QStringLiteral("ckrq"), QStringLiteral("count(*), ") + storeCount(), Figure::Issued,
+          [](DayFigures& f, db::Statement& st) {
+              const qint64 stores = st.value(2).toInt();
+              f.inStores += stores;
+              f.toDealers += st.value(1).toInt() - stores;
+          });
+    std::vector<DayFigures> out;
+    out.reserve(days.size());
+    for (const auto& [day, f] : days)
+        out.push_back(f);
+    return out;
+}
+
+} // namespace reports
