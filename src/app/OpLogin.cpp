@@ -54,13 +54,10 @@ TOpLoginFrm::TOpLoginFrm(db::Connection& conn, QWidget* parent)
     edtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     latinOnly(edtPass);
 
-    btnOk = new QPushButton(QStringLiteral("确认"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk = ui::button(QStringLiteral("确认"), QStringLiteral("btnOk"), this);
     btnOk->setDefault(true);
-    BitBtn1 = new QPushButton(QStringLiteral("修改密码"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    btnCancel = new QPushButton(QStringLiteral("退出 &E."), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    BitBtn1 = ui::button(QStringLiteral("修改密码"), QStringLiteral("BitBtn1"), this);
+    btnCancel = ui::button(QStringLiteral("退出 &E."), QStringLiteral("btnCancel"), this);
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(12);

@@ -70,8 +70,9 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     form->setColumnStretch(1, 1);
     form->setColumnStretch(3, 1);
 
-    // Enter after a scanned bar code must neither issue nor close by surprise.
     btnCk = ui::button(QStringLiteral("出库"), QStringLiteral("btnCk"), this);
+    // A scanner ends each bar code with Return: that issues, as "出库" does.
+    ui::returnPresses(edtTxm, btnCk);
     btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     cbxTotal = new QCheckBox(QStringLiteral("统计台数"), this);
     cbxTotal->setObjectName(QStringLiteral("cbxTotal"));
@@ -192,17 +193,42 @@ void TckFrm::reloadIssued(qint64 currentHwid, int fallbackRow) {
 }
 
 void TckFrm::btnCkClick() {
+    // Where the user goes on: the bar code box, ready for the next scan, or
+    // the box a refusal names.
+    QWidget* next = nullptr;
     ui::guard([&] {
         const outbound::IssueRequest request{cmbXh->currentText(),   edtTxm->text(),           edtPjh->text(),
                                              cmbKhmc->currentText(), memRemark->toPlainText(), dtpCkrq->date()};
         const outbound::IssueOutcome out = issuer_.issue(request);
         if (out.result != outbound::IssueResult::Issued) {
+            next = boxFor(out);
             ui::prompter().message(out.message());
             return;
         }
+        next = edtTxm;
         issuedIds_.push_back(out.hwid);
         reloadIssued(out.hwid);
     });
+    ui::focusSelected(next);
+}
+
+QWidget* TckFrm::boxFor(const outbound::IssueOutcome& refused) const {
+    using outbound::IssueResult;
+    switch (refused.result) {
+    case IssueResult::MissingModel:
+    case IssueResult::NoStock: return cmbXh;
+    case IssueResult::DuplicateBarcode: return edtTxm;
+    case IssueResult::MissingCustomer: return cmbKhmc;
+    case IssueResult::Issued: return edtTxm;
+    case IssueResult::Unfit: break;
+    }
+    const std::pair<const char*, QWidget*> boxes[] = {{"hwmc", cmbXh},   {"txm", edtTxm},       {"pjh", edtPjh},
+                                                      {"khmc", cmbKhmc}, {"remark", memRemark}, {"ckrq", dtpCkrq}};
+    for (const auto& [column, box] : boxes) {
+        if (refused.column == QLatin1String(column))
+            return box;
+    }
+    return nullptr;
 }
 
 void TckFrm::N1Click() {

@@ -150,6 +150,8 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     // Double-clicks reach the line edit inside an editable box.
     cmbXh->lineEdit()->installEventFilter(this);
     BitBtn2 = ui::button(QStringLiteral("出库"), QStringLiteral("BitBtn2"), this);
+    // A scanner ends each code with Return: that issues, as "出库" does.
+    ui::returnPresses(cmbXh, BitBtn2);
     auto* issueRow = new QGridLayout;
     ui::addRow(issueRow, 0, 0, QStringLiteral("票据号"), edtPjh);
     ui::addRow(issueRow, 0, 2, QStringLiteral("货物型号"), cmbXh);
@@ -403,28 +405,41 @@ void SalesForm::btnDelClick() {
 }
 
 void SalesForm::BitBtn2Click() {
+    // Where the user goes on: the model box, ready for the next scan, or what
+    // a refusal names.
+    QWidget* next = nullptr;
     ui::guard([&] {
         commitGridEdits();
-        auto& p = ui::prompter();
+        const auto refuse = [&](const QString& text, QWidget* box) {
+            next = box;
+            ui::prompter().message(text);
+        };
         // The model is matched as it stands; blanks are no model.
         if (cmbXh->currentText().isEmpty())
-            return p.message(QStringLiteral("请选择一种货物型号!"));
+            return refuse(QStringLiteral("请选择一种货物型号!"), cmbXh);
         if (writtenSales() == 0)
-            return p.message(QStringLiteral("请先增加或保存卖场销售记录!!"));
+            return refuse(QStringLiteral("请先增加或保存卖场销售记录!!"), btnAdd ? btnAdd : btnSave);
         if (core::trimmed(edtKhxm->text()).isEmpty())
-            return p.message(QStringLiteral("请填写客户姓名！"));
+            return refuse(QStringLiteral("请填写客户姓名！"), edtKhxm);
         const qint64 mcid = currentMcid();
         if (mcid < 1)
-            return p.message(QStringLiteral("请先保存销售主纪录，在录入货物型号等详细信息！"));
+            return refuse(QStringLiteral("请先保存销售主纪录，在录入货物型号等详细信息！"), btnSave);
         // The boxes as they stand, whether or not the sale's changes are saved.
         const SaleOutcome out = seller_.sell({cmbXh->currentText(), mcid, cmbXsdd->currentText(), edtKhxm->text(),
                                               edtTel->text(), edtKhaddress->text(), QDate::currentDate()});
         if (out.result == SaleResult::NoStock)
-            return p.message(QStringLiteral("仓库入库记录里没有此型号物品！"));
-        if (out.result == SaleResult::Refused)
-            return p.message(out.refusal);
+            return refuse(QStringLiteral("仓库入库记录里没有此型号物品！"), cmbXh);
+        if (out.result == SaleResult::Refused) {
+            // The joined store:customer is too long: the customer's name is what the user shortens.
+            QWidget* box = out.column == QLatin1String("khtel")       ? edtTel
+                           : out.column == QLatin1String("khaddress") ? edtKhaddress
+                                                                      : edtKhxm;
+            return refuse(out.refusal, box);
+        }
+        next = cmbXh;
         adsMcxsAfterScroll();
     });
+    ui::focusSelected(next);
 }
 
 void SalesForm::edtPjhKeyDown() {
