@@ -1,5 +1,6 @@
 #include "app/dmCk.h"
 
+#include "app/startup.h"
 #include "files/schema.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
@@ -30,6 +31,12 @@ TdmCk::~TdmCk() {
 }
 
 void TdmCk::DataModuleCreate(const QString& path) {
+    // No file: say where it was looked for and how to make one.
+    if (const QString missing = app::missingFileText(path); !missing.isEmpty()) {
+        adocnCk_ = db::closedConnection(missing);
+        ui::prompter().stop(missing);
+        return;
+    }
     try {
         adocnCk_ = files::schema::openDatabase(path);
     } catch (const db::Error& e) {

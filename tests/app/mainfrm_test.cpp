@@ -3,13 +3,16 @@
 #include "app/mainFrm.h"
 #include "app/passwords.h"
 #include "core/commands.h"
+#include "files/newdb.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -153,6 +156,45 @@ TEST(StartUp, FailuresAreReportedAndEveryStatementThenFailsWithTheSameText) {
     TdmCk good(t.path());
     EXPECT_TRUE(good.isOpen());
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// Started in a folder without ck.mdb: the connection failure, then the folder
+// it looked in and the command that makes the file, which does make it.
+TEST(StartUp, AMissingFileIsReportedWithTheFolderAndTheCommandThatMakesIt) {
+    TestDb t;
+    const QString folder = t.dir() + "/仓库 数据";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct WorkIn {
+        QString before = QDir::currentPath();
+        explicit WorkIn(const QString& dir) { QDir::setCurrent(dir); }
+        ~WorkIn() { QDir::setCurrent(before); }
+    } workIn(folder);
+    const QString here = QDir::currentPath();
+
+    ScriptedPrompter prompts;
+    {
+        TdmCk data; // ck.mdb in the working folder
+        EXPECT_FALSE(data.isOpen());
+    }
+    const QString expected = "数据+库连接失败！\n在文件夹 " + here +
+                             " 中没有找到数据库文件 ck.mdb。新建一个空的数据库文件请运行：velmora-newdb \"" + here +
+                             "/ck.mdb\"";
+    ASSERT_EQ(prompts.texts(), QStringList{expected});
+    EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompter::Kind::Stop);
+
+    // The command as a shell would split it, run from another folder.
+    const QStringList command = QProcess::splitCommand(expected.section("请运行：", 1));
+    ASSERT_EQ(command.size(), 2);
+    EXPECT_EQ(command[0], "velmora-newdb");
+    QDir::setCurrent(t.dir());
+    QString errors;
+    EXPECT_EQ(files::newdb::run(command.mid(1), {[](const QString&) {}, [&](const QString& e) { errors += e; }}), 0)
+        << errors.toStdString();
+    QDir::setCurrent(folder);
+    prompts.clear();
+    TdmCk data;
+    EXPECT_TRUE(data.isOpen());
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.last().toStdString();
 }
 
 TEST(StartUp, AFileThatCannotBeWrittenIsSaidOnceAndStillOpens) {
