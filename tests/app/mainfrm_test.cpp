@@ -1,4 +1,5 @@
 #include "app/OpLogin.h"
+#include "app/about.h"
 #include "app/dmCk.h"
 #include "app/mainFrm.h"
 #include "app/passwords.h"
@@ -10,10 +11,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -222,4 +225,17 @@ TEST(StartUp, LoginStillShowsWithoutADatabaseAndCanBeLeft) {
     EXPECT_TRUE(shown);
     EXPECT_FALSE(frm.isVisible());
     EXPECT_GE(prompts.shown.size(), 2u); // the open failure, then the login's own failure to read operators
+}
+
+// The About box says only what is true: no address that was never a web site.
+TEST(AboutBox, ThreeLinesAndNoPlaceholderAddress) {
+    TaboutFrm about;
+    EXPECT_EQ(about.windowTitle(), "关于...");
+    EXPECT_EQ(about.findChild<QLabel*>("lblProduct")->text(), "Velmora 1.0");
+    const QRegularExpression reserved(R"((\.(example|invalid|test|localhost)\b|localhost|example\.(com|org|net)))");
+    for (const char* name : {"lblProduct", "lblCredit", "lblWeb"}) {
+        const QString text = about.findChild<QLabel*>(name)->text();
+        EXPECT_FALSE(text.trimmed().isEmpty()) << name;
+        EXPECT_FALSE(reserved.match(text).hasMatch()) << name << ": " << text.toStdString();
+    }
 }
