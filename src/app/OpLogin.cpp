@@ -156,11 +156,16 @@ int TOpLoginFrm::firstMatch(const data::DataSet& list, const QString& password) 
     return -1;
 }
 
+void TOpLoginFrm::endLogin() {
+    closeLoginQuery();
+    reject();
+}
+
 void TOpLoginFrm::btnOkClick() {
     ui::guard([&] {
-        if (++attempts_ > 3) {
-            closeLoginQuery();
-            reject();
+        // The press after three tries ends the login, without looking at the boxes.
+        if (++attempts_ > kTries) {
+            endLogin();
             return;
         }
         const QString code = core::trimmed(edtName->text());
@@ -190,6 +195,13 @@ void TOpLoginFrm::btnOkClick() {
 
 void TOpLoginFrm::BitBtn1Click() {
     ui::guard([&] {
+        // One limit with the login's: after three wrong tries the password
+        // change takes no further guess either.
+        if (attempts_ >= kTries) {
+            ++attempts_;
+            endLogin();
+            return;
+        }
         const QString code = core::trimmed(edtName->text());
         if (code.isEmpty()) {
             ui::prompter().message(QStringLiteral("请输入用户代码！"));
@@ -209,6 +221,7 @@ void TOpLoginFrm::BitBtn1Click() {
                 found = row;
         }
         if (found < 0) {
+            ++attempts_;
             ui::prompter().message(kMismatch);
             closeLoginQuery();
             return;
