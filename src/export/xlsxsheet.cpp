@@ -56,10 +56,13 @@ bool systemCanOpen() {
     return mimeCacheHasHandler();
 }
 
+// Where a user finds the workbook again, also when nothing could show it.
 QString systemFolder() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!docs.isEmpty() && QDir().mkpath(docs) && QFileInfo(docs).isWritable())
-        return docs;
+    for (const auto place : {QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation}) {
+        const QString dir = QStandardPaths::writableLocation(place);
+        if (!dir.isEmpty() && QDir().mkpath(dir) && QFileInfo(dir).isWritable())
+            return dir;
+    }
     return QDir::tempPath();
 }
 
@@ -204,10 +207,8 @@ void XlsxSpreadsheet::check(int err, const QString& what) const {
         throw SpreadsheetError(QStringLiteral("%1：%2").arg(what, QString::fromUtf8(lxw_strerror(lxw_error(err)))));
 }
 
-void XlsxSpreadsheet::connect() {
-    if (!desktop_.canOpen || !desktop_.canOpen())
-        throw CannotStart(QString::fromUtf8(kCannotStartText));
-}
+// The workbook is written whether or not anything can show it.
+void XlsxSpreadsheet::connect() {}
 
 void XlsxSpreadsheet::setCaption(const QString& caption) { caption_ = caption; }
 
@@ -349,8 +350,9 @@ void XlsxSpreadsheet::release() {
         QFile::remove(file_);
         check(err, QStringLiteral("保存文件 %1 失败").arg(QDir::toNativeSeparators(file_)));
     }
-    if (!desktop_.open || !desktop_.open(file_))
-        throw SpreadsheetError(QStringLiteral("不能打开文件 %1").arg(QDir::toNativeSeparators(file_)));
+    const bool shown = desktop_.canOpen && desktop_.canOpen() && desktop_.open && desktop_.open(file_);
+    if (!shown)
+        throw NotShown(file_);
 }
 
 void XlsxSpreadsheet::discard() { drop(); }

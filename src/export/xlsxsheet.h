@@ -17,15 +17,16 @@ namespace exporting {
 
 // The desktop around an export; tests replace its members.
 struct Desktop {
-    // Whether some application can show an .xlsx file; asked before anything is written.
+    // Whether some application can show an .xlsx file; asked when the file is written.
     std::function<bool()> canOpen;
     // Shows the finished file; false when the desktop refused.
     std::function<bool(const QString& file)> open;
-    // The folder exports are written into.
+    // The folder exports are written into, and kept in when nothing shows them.
     std::function<QString()> folder;
 };
 
-// xdg-open with a registered .xlsx handler, QDesktopServices, the documents folder.
+// xdg-open with a registered .xlsx handler, QDesktopServices, the documents
+// folder (else the home folder; the temporary folder only when neither can be written).
 Desktop systemDesktop();
 // The desktop exportToSpreadsheet uses (initially systemDesktop()).
 Desktop& desktop();
@@ -36,7 +37,8 @@ QString excelDateFormat(const QString& qtDateFormat, bool withTime);
 QString uniqueFileName(const QString& folder, const QString& title);
 
 // Writes a new .xlsx row by row (libxlsxwriter's constant-memory mode) and
-// hands it to the desktop on release(). Numbers become number cells, dates
+// hands it to the desktop on release(); where nothing can show it, the file
+// stays and release() throws NotShown. Numbers become number cells, dates
 // date cells in the short date format, everything else text. Each column is
 // as wide as its header and its widest value (from row 3 on; the title in row
 // 1 does not count), within 8 to 60 characters; a character of the wide East

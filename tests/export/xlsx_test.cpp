@@ -135,18 +135,37 @@ TEST(XlsxExport, EachExportGetsAFileOfItsOwn) {
     EXPECT_EQ(ReadBack(desktop.opened[1]).cells.value("G3").value, "备注");
 }
 
-TEST(XlsxExport, WithoutAnApplicationOnlyTheErrorBoxShows) {
-    FakeDesktop desktop;
-    desktop.canOpen = false;
-    ScriptedPrompter prompter;
-    Goods g;
-    g.db.conn().exec("insert into hwgl (hwmc) values (?)", {"XH-001"});
-    g.open();
-    exporting::exportToSpreadsheet(nullptr, g.list, exporting::goodsListLayout());
-    EXPECT_EQ(prompter.texts(), QStringList{"Excel 不能运行，请检查！"});
-    EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::Error);
-    EXPECT_TRUE(desktop.files().isEmpty());
-    EXPECT_TRUE(desktop.opened.isEmpty());
+// A desk where nothing opens the workbook (none registered, or the one
+// registered does not start): the work is kept in a file, and the error box
+// names it, so the list can be opened later or elsewhere.
+TEST(XlsxExport, WhereNothingOpensTheWorkbookItIsKeptAndTheErrorBoxNamesIt) {
+    struct Case {
+        const char* desk;
+        bool canOpen, opens;
+    } const cases[] = {{"no application for .xlsx", false, true}, {"the opener fails", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desk);
+        FakeDesktop desktop;
+        desktop.canOpen = c.canOpen;
+        desktop.opens = c.opens;
+        ScriptedPrompter prompter;
+        Goods g;
+        g.db.conn().exec("insert into hwgl (hwmc, remark) values (?, ?)", {"XH-001", "第一批"});
+        g.open();
+        exporting::exportToSpreadsheet(nullptr, g.list, exporting::goodsListLayout());
+
+        ASSERT_EQ(desktop.files().size(), 1);
+        const QString file = QDir(desktop.folder.path()).absoluteFilePath(desktop.files()[0]);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::Error);
+        EXPECT_EQ(prompter.shown[0].text, "Excel 不能运行，请检查！\n工作簿已保存在：" + file);
+        EXPECT_TRUE(desktop.opened.isEmpty());
+        const ReadBack x(file); // the whole workbook, as a shown one would be
+        EXPECT_EQ(x.cells.value("D1").value, "仓库查询统计");
+        EXPECT_EQ(x.cells.value("D4").value, "XH-001");
+        EXPECT_EQ(x.cells.value("L4").value, "第一批");
+        EXPECT_EQ(g.list.currentRow(), 0);
+    }
 }
 
 TEST(XlsxExport, CancelledLargeExportLeavesNoFile) {
