@@ -64,7 +64,7 @@ inline QWidget* keyboard() {
     if (QWidget* active = QApplication::activeWindow(); active && !active->isVisible() && activated()) {
         QPointer<QWidget> focus = QApplication::focusWidget();
         activated()->activateWindow();
-        QTest::qWaitForWindowActive(activated());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(activated()));
         if (focus && focus->window() == activated())
             focus->setFocus(Qt::OtherFocusReason);
     }
