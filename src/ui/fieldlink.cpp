@@ -54,7 +54,11 @@ void FieldLink::typed(const QString& text) {
     const int f = list_.fieldIndex(field_);
     if (!list_.isOpen() || f < 0)
         return;
-    if (!guard([&] { list_.setText(f, text); }))
+    // What the row shows back while it takes the typed text stays where typing goes on.
+    typing_ = true;
+    const bool taken = guard([&] { list_.setText(f, text); });
+    typing_ = false;
+    if (!taken)
         refresh();
 }
 
@@ -67,12 +71,19 @@ void FieldLink::refresh() {
 
 void FieldLink::show(const QString& text) {
     showing_ = true;
+    // A long value shows from its start, not from where a typing cursor would end.
     if (auto* e = qobject_cast<QLineEdit*>(input_)) {
-        if (e->text() != text)
+        if (e->text() != text) {
             e->setText(text);
+            if (!e->hasFocus() && !typing_)
+                e->setCursorPosition(0);
+        }
     } else if (auto* b = qobject_cast<QComboBox*>(input_)) {
-        if (b->currentText() != text)
+        if (b->currentText() != text) {
             b->setCurrentText(text);
+            if (b->lineEdit() && !b->hasFocus() && !typing_)
+                b->lineEdit()->setCursorPosition(0);
+        }
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(input_)) {
         if (m->toPlainText() != text)
             m->setPlainText(text);

@@ -33,6 +33,7 @@ private:
     bool listAlive_ = true;
     QString field_;
     bool showing_ = false;
+    bool typing_ = false; // the row is taking what was typed into the input
 };
 
 } // namespace ui
