@@ -79,11 +79,11 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
 
     DBGrid1 = new ui::DataGrid(adsHwgl_,
                                {{QStringLiteral("序号"), QStringLiteral("hwid"), true, {}, 60},
-                                {QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 110},
+                                {QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 160},
                                 {QStringLiteral("条形码"), QStringLiteral("txm"), true, {}, 130},
                                 {QStringLiteral("入库日期"), QStringLiteral("rkrq"), true, {}, 90},
                                 {QStringLiteral("出库日期"), QStringLiteral("ckrq"), true, {}, 90},
-                                {QStringLiteral("客户名称"), QStringLiteral("khmc"), true, {}, 120},
+                                {QStringLiteral("客户名称"), QStringLiteral("khmc"), true, {}, 220},
                                 {QStringLiteral("备注"), QStringLiteral("remark"), true, {}, 160}},
                                this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -110,7 +110,7 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     top->addLayout(upper);
     top->addLayout(countRow);
     top->addWidget(DBGrid1, 1);
-    resize(820, 560);
+    ui::sizeWithinScreen(this, 1120, 600);
 
     connect(btnCk, &QPushButton::clicked, this, &TckFrm::btnCkClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);

@@ -78,19 +78,20 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     adsMcxshp_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
     adsMcxshp_.beforePost = [this](data::DataSet& l) { adsMcxshpBeforePost(l); };
 
+    // The whole width of the window: all twelve columns in view at once.
     dbgMcxs = new ui::DataGrid(adsMcxs_,
-                               {{QStringLiteral("序号"), QStringLiteral("mcid"), true, {}, 50},
+                               {{QStringLiteral("序号"), QStringLiteral("mcid"), true, {}, 44},
                                 {QStringLiteral("购机日期"), QStringLiteral("gjrq"), true, {}, 86},
-                                {QStringLiteral("客户姓名"), QStringLiteral("khxm"), true, {}, 70},
-                                {QStringLiteral("销售卖场"), QStringLiteral("xsdd"), true, {}, 90},
-                                {QStringLiteral("联系方式"), QStringLiteral("tel"), true, {}, 100},
-                                {QStringLiteral("客户地址"), QStringLiteral("khaddress"), true, {}, 140},
-                                {QStringLiteral("促销软件"), QStringLiteral("cxrj"), true, {}, 80},
-                                {QStringLiteral("促销品"), QStringLiteral("cxp"), true, {}, 80},
+                                {QStringLiteral("客户姓名"), QStringLiteral("khxm"), true, {}, 66},
+                                {QStringLiteral("销售卖场"), QStringLiteral("xsdd"), true, {}, 170},
+                                {QStringLiteral("联系方式"), QStringLiteral("tel"), true, {}, 130},
+                                {QStringLiteral("客户地址"), QStringLiteral("khaddress"), true, {}, 160},
+                                {QStringLiteral("促销软件"), QStringLiteral("cxrj"), true, {}, 100},
+                                {QStringLiteral("促销品"), QStringLiteral("cxp"), true, {}, 95},
                                 {QStringLiteral("送货日期"), QStringLiteral("shrq"), true, {}, 86},
-                                {QStringLiteral("促销员"), QStringLiteral("cxy"), true, {}, 60},
-                                {QStringLiteral("操作系统"), QStringLiteral("czxt"), true, {}, 70},
-                                {QStringLiteral("工程师"), QStringLiteral("gcs"), true, {}, 60}},
+                                {QStringLiteral("促销员"), QStringLiteral("cxy"), true, {}, 56},
+                                {QStringLiteral("操作系统"), QStringLiteral("czxt"), true, {}, 100},
+                                {QStringLiteral("工程师"), QStringLiteral("gcs"), true, {}, 56}},
                                this);
     dbgMcxs->setObjectName(QStringLiteral("dbgMcxs"));
     dbgMcxs->setAccessibleName(QStringLiteral("卖场销售记录"));
@@ -118,22 +119,28 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     edtTs = ui::lineEdit(QStringLiteral("edtTs"), details);
     edtBz = ui::lineEdit(QStringLiteral("edtBz"), details);
 
+    // Three to a row; the address and the remark, the longest texts, on rows
+    // of their own.
     struct Detail {
         const char* caption;
         const char* field;
         QWidget* input;
+        int row, column, span;
     };
     const Detail fields[] = {
-        {"购机日期", "gjrq", edtGjrq},     {"销售卖场", "xsdd", cmbXsdd}, {"客户姓名", "khxm", edtKhxm},
-        {"型号描述", "xhms", edtXhms},     {"操作系统", "czxt", cmbCzxt}, {"促销软件", "cxrj", edtCxrj},
-        {"促销品", "cxp", edtCxp},         {"促销员", "cxy", edtCxy},     {"联系方式", "tel", edtTel},
-        {"送货日期", "shrq", edtShrq},     {"工程师", "gcs", edtGcs},     {"客户地址", "khaddress", edtKhaddress},
-        {"是否完工", "finish", cmbFinish}, {"套数", "ts", edtTs},         {"备注", "bz", edtBz},
+        {"购机日期", "gjrq", edtGjrq, 0, 0, 1}, {"销售卖场", "xsdd", cmbXsdd, 0, 2, 1},
+        {"客户姓名", "khxm", edtKhxm, 0, 4, 1}, {"型号描述", "xhms", edtXhms, 1, 0, 1},
+        {"操作系统", "czxt", cmbCzxt, 1, 2, 1}, {"促销软件", "cxrj", edtCxrj, 1, 4, 1},
+        {"促销品", "cxp", edtCxp, 2, 0, 1},     {"促销员", "cxy", edtCxy, 2, 2, 1},
+        {"联系方式", "tel", edtTel, 2, 4, 1},   {"送货日期", "shrq", edtShrq, 3, 0, 1},
+        {"工程师", "gcs", edtGcs, 3, 2, 1},     {"是否完工", "finish", cmbFinish, 3, 4, 1},
+        {"套数", "ts", edtTs, 4, 0, 1},         {"客户地址", "khaddress", edtKhaddress, 4, 2, 3},
+        {"备注", "bz", edtBz, 5, 0, 5},
     };
     auto* form = new QGridLayout(details);
     for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) {
         const Detail& d = fields[i];
-        ui::addRow(form, i / 3, (i % 3) * 2, QString::fromUtf8(d.caption), d.input);
+        ui::addRow(form, d.row, d.column, QString::fromUtf8(d.caption), d.input, d.span);
         if (auto* e = qobject_cast<QLineEdit*>(d.input))
             ui::FieldLink::bind(e, adsMcxs_, QString::fromLatin1(d.field));
         else
@@ -162,10 +169,10 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     std::vector<ui::Column> unitColumns;
     if (variant_.unitNumberShown)
         unitColumns.push_back({QStringLiteral("序号"), QStringLiteral("hwid"), true, {}, 50});
-    unitColumns.push_back({QStringLiteral("条形码"), QStringLiteral("txm"), false, {}, 110});
-    unitColumns.push_back({QStringLiteral("票据号"), QStringLiteral("pjh"), false, {}, 100});
-    const ui::Column model{QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 90};
-    const ui::Column customer{QStringLiteral("客户名称"), QStringLiteral("khmc"), false, {}, 120};
+    unitColumns.push_back({QStringLiteral("条形码"), QStringLiteral("txm"), false, {}, 140});
+    unitColumns.push_back({QStringLiteral("票据号"), QStringLiteral("pjh"), false, {}, 140});
+    const ui::Column model{QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 160};
+    const ui::Column customer{QStringLiteral("客户名称"), QStringLiteral("khmc"), false, {}, 280};
     if (variant_.unitNumberShown) {
         unitColumns.push_back(model);
         unitColumns.push_back(customer);
@@ -225,17 +232,16 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     bottom->addWidget(btnDel);
     bottom->addWidget(btnSave);
     bottom->addWidget(btnClose);
-    auto* left = new QVBoxLayout;
-    left->addWidget(dbgMcxs, 1);
-    left->addLayout(bottom);
-    auto* right = new QVBoxLayout;
-    right->addWidget(details);
-    right->addLayout(issueRow);
-    right->addWidget(DBGrid2, 1);
-    auto* top = new QHBoxLayout(this);
-    top->addLayout(left, 5);
-    top->addLayout(right, 6);
-    resize(1280, 640);
+    // From top to bottom: the sales, the current sale's details, the issue, its units.
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(dbgMcxs, 3);
+    top->addWidget(details);
+    top->addLayout(issueRow);
+    top->addWidget(DBGrid2, 2);
+    top->addLayout(bottom);
+    ui::sizeWithinScreen(this, 1340, 700);
+    // The clerk starts with the current sale's first detail (the lists are read, not typed into).
+    edtGjrq->setFocus();
 
     connect(&adsMcxs_, &data::DataSet::currentRowChanged, this, &SalesForm::adsMcxsAfterScroll);
     if (btnAdd)

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 namespace ui {
 
@@ -173,6 +174,16 @@ void fillChoices(QComboBox* box, db::Connection& conn, const QString& sql, const
         box->addItem(trim ? core::trimmed(v) : v);
     }
     box->setEditText(typed);
+}
+
+void sizeWithinScreen(QWidget* window, int width, int height) {
+    QSize size(width, height);
+    if (const QScreen* screen = window->screen()) {
+        // Room for the window's frame and title bar.
+        const QSize room = screen->availableGeometry().size() - QSize(12, 40);
+        size = size.boundedTo(room);
+    }
+    window->resize(size);
 }
 
 void addRow(QFormLayout* form, const QString& text, QWidget* input) {

@@ -42,6 +42,10 @@ void returnPresses(QComboBox* box, QAbstractButton* button);
 // or scanned next replaces it.
 void focusSelected(QWidget* box);
 
+// Gives a window the size at which it shows its data readably, within the
+// screen it opens on (a desk's 1366x768 takes every window whole).
+void sizeWithinScreen(QWidget* window, int width, int height);
+
 // A label for an input: the label's accelerator moves to the input, and the
 // input is announced under the label's text.
 QLabel* labelFor(const QString& text, QWidget* input, QWidget* parent);

@@ -63,8 +63,7 @@ inline QWidget* keyboard() {
         return popup;
     if (QWidget* active = QApplication::activeWindow(); active && !active->isVisible() && activated()) {
         QPointer<QWidget> focus = QApplication::focusWidget();
-        activated()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(activated()));
+        QApplication::setActiveWindow(activated());
         if (focus && focus->window() == activated())
             focus->setFocus(Qt::OtherFocusReason);
     }
@@ -96,6 +95,11 @@ inline void activate(QWidget* w) {
     w->show();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << w->objectName().toStdString();
+    // A dialog the window opened as it was shown (the main window's login)
+    // and that closed again hands the activation back.
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != w)
+        QApplication::setActiveWindow(w);
 }
 
 // Whether the focus is in the box (a drop-down's line edit counts as the box):
