@@ -98,7 +98,7 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     dbgMcxs->setReadOnly(true);
     dbgMcxs->horizontalHeader()->setStretchLastSection(false);
 
-    // The fifteen details of the current sale, in the order the user fills them.
+    // The fifteen details of the current sale, made in the order Tab visits them.
     auto* details = new QGroupBox(this);
     details->setObjectName(QStringLiteral("GroupBox1"));
     edtGjrq = ui::lineEdit(QStringLiteral("edtGjrq"), details);
@@ -113,10 +113,10 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     edtTel = ui::lineEdit(QStringLiteral("edtTel"), details);
     edtShrq = ui::lineEdit(QStringLiteral("edtShrq"), details);
     edtGcs = ui::lineEdit(QStringLiteral("edtGcs"), details);
-    edtKhaddress = ui::lineEdit(QStringLiteral("edtKhaddress"), details);
     cmbFinish = ui::freeTextCombo(QStringLiteral("cmbFinish"), details);
     cmbFinish->addItems({core::codes::kFinished, core::codes::kUnfinished});
     edtTs = ui::lineEdit(QStringLiteral("edtTs"), details);
+    edtKhaddress = ui::lineEdit(QStringLiteral("edtKhaddress"), details);
     edtBz = ui::lineEdit(QStringLiteral("edtBz"), details);
 
     // Three to a row; the address and the remark, the longest texts, on rows

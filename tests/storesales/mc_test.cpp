@@ -86,6 +86,23 @@ TEST_P(StoreSaleWindow, IssueChecksInTheirOrder) {
     EXPECT_EQ(issuedCount(t.db.conn()), 1);
 }
 
+// Tab goes through the sale's details as they are read, row by row, and on
+// to the bill number and the model box.
+TEST(StoreSaleKeys, TabVisitsTheDetailsInReadingOrder) {
+    Entry t;
+    addSale(t.db.conn(), "张三");
+    auto& s = t.open();
+    activate(&s.w);
+    ASSERT_TRUE(hasFocusIn(&s.w, s.get<QWidget>("edtGjrq")));
+    const QStringList order = {"cmbXsdd", "edtKhxm", "edtXhms", "cmbCzxt", "edtCxrj", "edtCxp",
+                               "edtCxy",  "edtTel",  "edtShrq", "edtGcs",  "cmbFinish", "edtTs",
+                               "edtKhaddress", "edtBz", "edtPjh", "cmbXh"};
+    for (const QString& next : order) {
+        pressKey(Qt::Key_Tab);
+        EXPECT_TRUE(hasFocusIn(&s.w, s.get<QWidget>(next.toLatin1().constData()))) << next.toStdString();
+    }
+}
+
 // A scanner sends a model's code and Return into the model box: each scan
 // issues one unit to the current sale and leaves the box ready for the next,
 // also while the box's completion list is open.
