@@ -94,9 +94,9 @@ TEST(StoreSaleKeys, TabVisitsTheDetailsInReadingOrder) {
     auto& s = t.open();
     activate(&s.w);
     ASSERT_TRUE(hasFocusIn(&s.w, s.get<QWidget>("edtGjrq")));
-    const QStringList order = {"cmbXsdd", "edtKhxm", "edtXhms", "cmbCzxt", "edtCxrj", "edtCxp",
-                               "edtCxy",  "edtTel",  "edtShrq", "edtGcs",  "cmbFinish", "edtTs",
-                               "edtKhaddress", "edtBz", "edtPjh", "cmbXh"};
+    const QStringList order = {"cmbXsdd",      "edtKhxm", "edtXhms", "cmbCzxt", "edtCxrj",   "edtCxp",
+                               "edtCxy",       "edtTel",  "edtShrq", "edtGcs",  "cmbFinish", "edtTs",
+                               "edtKhaddress", "edtBz",   "edtPjh",  "cmbXh"};
     for (const QString& next : order) {
         pressKey(Qt::Key_Tab);
         EXPECT_TRUE(hasFocusIn(&s.w, s.get<QWidget>(next.toLatin1().constData()))) << next.toStdString();
