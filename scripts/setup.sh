@@ -11,6 +11,7 @@ packages=(
     mdbtools-dev qt6-charts-dev libqt6opengl6-dev
     libgtest-dev libgmock-dev
     fonts-noto-cjk xdg-utils clang-format
+    poppler-utils  # pdftoppm: a printed workbook (LibreOffice's PDF) as pictures, for looking at it
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

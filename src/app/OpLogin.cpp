@@ -54,13 +54,10 @@ TOpLoginFrm::TOpLoginFrm(db::Connection& conn, QWidget* parent)
     edtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     latinOnly(edtPass);
 
-    btnOk = new QPushButton(QStringLiteral("确认"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk = ui::button(QStringLiteral("确认"), QStringLiteral("btnOk"), this);
     btnOk->setDefault(true);
-    BitBtn1 = new QPushButton(QStringLiteral("修改密码"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    btnCancel = new QPushButton(QStringLiteral("退出 &E."), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    BitBtn1 = ui::button(QStringLiteral("修改密码"), QStringLiteral("BitBtn1"), this);
+    btnCancel = ui::button(QStringLiteral("退出 &E."), QStringLiteral("btnCancel"), this);
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(12);
@@ -159,11 +156,16 @@ int TOpLoginFrm::firstMatch(const data::DataSet& list, const QString& password) 
     return -1;
 }
 
+void TOpLoginFrm::endLogin() {
+    closeLoginQuery();
+    reject();
+}
+
 void TOpLoginFrm::btnOkClick() {
     ui::guard([&] {
-        if (++attempts_ > 3) {
-            closeLoginQuery();
-            reject();
+        // The press after three tries ends the login, without looking at the boxes.
+        if (++attempts_ > kTries) {
+            endLogin();
             return;
         }
         const QString code = core::trimmed(edtName->text());
@@ -193,6 +195,13 @@ void TOpLoginFrm::btnOkClick() {
 
 void TOpLoginFrm::BitBtn1Click() {
     ui::guard([&] {
+        // One limit with the login's: after three wrong tries the password
+        // change takes no further guess either.
+        if (attempts_ >= kTries) {
+            ++attempts_;
+            endLogin();
+            return;
+        }
         const QString code = core::trimmed(edtName->text());
         if (code.isEmpty()) {
             ui::prompter().message(QStringLiteral("请输入用户代码！"));
@@ -212,6 +221,7 @@ void TOpLoginFrm::BitBtn1Click() {
                 found = row;
         }
         if (found < 0) {
+            ++attempts_;
             ui::prompter().message(kMismatch);
             closeLoginQuery();
             return;

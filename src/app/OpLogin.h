@@ -27,8 +27,10 @@ public:
     QString operatorField(const QString& column) const;
     bool isLoggedIn() const;
 
-    // Presses of "确认" so far.
+    // Tries so far: every press of "确认", and each wrong password given to
+    // "修改密码". After three, the next press of either ends the login.
     int attempts() const { return attempts_; }
+    static constexpr int kTries = 3;
 
 public slots:
     // Loads the operator list; an empty table gets the default operator.
@@ -43,6 +45,8 @@ protected:
 
 private:
     void closeLoginQuery();
+    // Closes the dialog as cancelled: the program ends.
+    void endLogin();
     // Stores the hash of a password the file still holds as plain text.
     void hashPlainPassword(const QString& password);
 

@@ -10,7 +10,7 @@ TaboutFrm::TaboutFrm(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(36, 24, 36, 24);
     layout->setSpacing(12);
     const QString lines[] = {QStringLiteral("Velmora 1.0"), QStringLiteral("Velmora 开发组 设计与开发"),
-                             QStringLiteral("网站：https://velmora.example")};
+                             QStringLiteral("网站：暂无")};
     const char* names[] = {"lblProduct", "lblCredit", "lblWeb"};
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(lines[i], this);

@@ -1,6 +1,7 @@
 #include "app/dmCk.h"
 
 #include "app/accessconvert.h"
+#include "app/startup.h"
 #include "files/schema.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
@@ -48,6 +49,12 @@ void TdmCk::DataModuleCreate(const QString& path) {
     // The old system's Access file is converted first, when the user agrees.
     if (const QString notConverted = app::convertAccessFile(path); !notConverted.isEmpty()) {
         adocnCk_ = db::closedConnection(notConverted);
+        return;
+    }
+    // No file: say where it was looked for and how to make one.
+    if (const QString missing = app::missingFileText(path); !missing.isEmpty()) {
+        adocnCk_ = db::closedConnection(missing);
+        ui::prompter().stop(missing);
         return;
     }
     try {

@@ -4,6 +4,7 @@
 #include "app/about.h"
 #include "core/codes.h"
 #include "core/commands.h"
+#include "ui/forms.h"
 #include "ui/guard.h"
 
 #include <QAction>
@@ -57,6 +58,7 @@ TmainFrm::TmainFrm(db::Connection& conn, app::Openers openers, QWidget* parent)
     exit_->setStyleSheet(QStringLiteral("QToolButton { color: fuchsia; font-size: 16px;"
                                         " border: none; background: transparent; padding: 4px 10px; }"
                                         "QToolButton:hover { background: rgba(255,255,255,60); }"));
+    ui::pressOnEnter(exit_);
     connect(exit_, &QToolButton::clicked, this, &TmainFrm::SpeedButton3Click);
 
     resize(900, 600);

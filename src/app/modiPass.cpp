@@ -39,11 +39,9 @@ TmodiPassFrm::TmodiPassFrm(data::DataSet& operators, QWidget* parent) : QDialog(
     lblTwo->setObjectName(QStringLiteral("lblTwo"));
     lblTwo->setBuddy(edtTwo);
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1 = ui::button(QStringLiteral("确定"), QStringLiteral("BitBtn1"), this);
     BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2 = ui::button(QStringLiteral("取消"), QStringLiteral("BitBtn2"), this);
 
     auto* form = new QFormLayout;
     form->setHorizontalSpacing(12);

@@ -3,6 +3,11 @@
 #include "core/schema.h"
 #include "db/postgres.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
 namespace app {
 
 StartOptions parseStart(const QStringList& arguments, const QString& environment) {
@@ -51,6 +56,38 @@ QString helpText() {
 QString versionText() {
     return QStringLiteral("Velmora 1.0\n数据库：SQLite 文件（默认 ck.mdb），或用 --database postgresql://... "
                           "（或环境变量 VELMORA_DATABASE）连接 PostgreSQL 服务器\n");
+}
+
+namespace {
+
+// A path as a shell takes it: quoted when it holds anything but plain characters.
+QString shellWord(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[\\w./+,:@%=-]+$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    if (plain.match(path).hasMatch())
+        return path;
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == u'\\' || c == u'"' || c == u'$' || c == u'`')
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+QString missingFileText(const QString& database) {
+    if (db::isServerUri(database))
+        return {};
+    const QString file = database.startsWith(QLatin1String("file:")) ? QUrl(database).toLocalFile() : database;
+    const QFileInfo info(file);
+    if (file.isEmpty() || info.exists())
+        return {};
+    const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
+    return QStringLiteral(
+               "数据+库连接失败！\n在文件夹 %1 中没有找到数据库文件 %2。新建一个空的数据库文件请运行：velmora-newdb %3")
+        .arg(QDir::toNativeSeparators(info.absolutePath()), info.fileName(), shellWord(path));
 }
 
 } // namespace app

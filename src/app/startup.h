@@ -21,4 +21,9 @@ StartOptions parseStart(const QStringList& arguments, const QString& environment
 QString helpText();
 QString versionText();
 
+// What start-up says when the database file is not there: the connection
+// failure, then the folder it looked in and the command that makes a new file.
+// Empty when the file exists or the database is on a server.
+QString missingFileText(const QString& database);
+
 } // namespace app

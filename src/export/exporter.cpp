@@ -6,6 +6,7 @@
 #include "ui/prompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProgressDialog>
 
 #include <memory>
@@ -17,6 +18,12 @@ const char* const kCaption = "Velmora软件";
 
 namespace {
 constexpr int kProgressStep = 500;
+}
+
+NotShown::NotShown(const QString& file) : Error(notShownText(file)), file_(file) {}
+
+QString notShownText(const QString& file) {
+    return QString::fromUtf8(kCannotStartText) + QStringLiteral("\n工作簿已保存在：") + QDir::toNativeSeparators(file);
 }
 
 void Spreadsheet::putStored(int row, int col, const data::StoredCell& cell, bool date) {
@@ -109,7 +116,12 @@ bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, c
         list.next();
     }
     list.first();
-    sheet.release();
+    try {
+        sheet.release();
+    } catch (const NotShown& kept) {
+        // The work is not lost: the user opens the file later or elsewhere.
+        ui::prompter().error(kept.text());
+    }
     return true;
 }
 

@@ -25,6 +25,17 @@ public:
     using Error::Error;
 };
 
+// The workbook is written and kept in a file, but nothing on this desk could
+// show it.
+class NotShown : public db::Error {
+public:
+    explicit NotShown(const QString& file);
+    QString file() const { return file_; }
+
+private:
+    QString file_;
+};
+
 // The spreadsheet calls an export makes, in this order: connect, setVisible,
 // setCaption, newWorkbook, firstSheet, putCell for every cell (rows in
 // ascending order, left to right), release. connect() throws CannotStart when
@@ -43,7 +54,8 @@ public:
     // its text is the stored form of a date). By default it becomes the value
     // the list would give and goes to putCell; a sheet may write it directly.
     virtual void putStored(int row, int col, const data::StoredCell& cell, bool date);
-    // Done: hands the workbook over to the user.
+    // Done: hands the workbook over to the user. Throws NotShown when the
+    // workbook is kept in a file that nothing could show.
     virtual void release() = 0;
     // The user gave up half way: nothing of this export is to stay behind.
     virtual void discard() {}
@@ -60,14 +72,19 @@ using Progress = std::function<bool(int done, int total)>;
 // moving the list with its own navigation (a pending edit is stored or an
 // untouched new row dropped on the way to the first row); the first row is
 // current afterwards. When the spreadsheet cannot start, shows the error box
-// and returns with nothing written and the list not moved. Returns false only
-// when progress cancelled the export (the sheet is discarded).
+// and returns with nothing written and the list not moved; when the workbook
+// was kept in a file nothing could show, the error box names that file.
+// Returns false only when progress cancelled the export (the sheet is discarded).
 bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, const Progress& progress = {});
 
+// The error box's text for a workbook kept in a file that nothing could show:
+// "Excel 不能运行，请检查！", then the file's full path.
+QString notShownText(const QString& file);
+
 // What an "Excel" button calls: writes an .xlsx into the documents folder and
-// opens it with the desktop's default spreadsheet application; shows
-// "Excel 不能运行，请检查！" (and writes nothing) when none can open it. Large
-// lists show a progress dialog whose cancel leaves no file behind.
+// opens it with the desktop's default spreadsheet application. Where nothing
+// opens it, the file stays there and the error box "Excel 不能运行，请检查！"
+// names it. Large lists show a progress dialog whose cancel leaves no file behind.
 void exportToSpreadsheet(QWidget* parent, data::DataSet& list, const Layout& layout);
 
 // Rows a window holds in memory rather than in a list read from the file (a

@@ -25,6 +25,17 @@ namespace {
 constexpr int kMinWidth = 8;
 constexpr int kMaxWidth = 60;
 
+// Row 3 (0-based 2): the header.
+constexpr lxw_row_t kHeaderRow = 2;
+// The printable width of a portrait A4 page with the default margins of 0.7
+// inch, in pixels at 96 dots an inch: (210 mm - 2 x 17.8 mm) / 25.4 x 96.
+constexpr int kPortraitPixels = 659;
+constexpr uint8_t kPaperA4 = 9;
+
+// A column's width in pixels for its width in characters (the default font's
+// digits are 7 pixels wide, and a column has 5 pixels of padding).
+int columnPixels(int characters) { return characters * 7 + 5; }
+
 const QString kXlsxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
 
 // A handler for the mime type in some mimeinfo.cache of the XDG data folders.
@@ -56,10 +67,13 @@ bool systemCanOpen() {
     return mimeCacheHasHandler();
 }
 
+// Where a user finds the workbook again, also when nothing could show it.
 QString systemFolder() {
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!docs.isEmpty() && QDir().mkpath(docs) && QFileInfo(docs).isWritable())
-        return docs;
+    for (const auto place : {QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation}) {
+        const QString dir = QStandardPaths::writableLocation(place);
+        if (!dir.isEmpty() && QDir().mkpath(dir) && QFileInfo(dir).isWritable())
+            return dir;
+    }
     return QDir::tempPath();
 }
 
@@ -204,10 +218,8 @@ void XlsxSpreadsheet::check(int err, const QString& what) const {
         throw SpreadsheetError(QStringLiteral("%1：%2").arg(what, QString::fromUtf8(lxw_strerror(lxw_error(err)))));
 }
 
-void XlsxSpreadsheet::connect() {
-    if (!desktop_.canOpen || !desktop_.canOpen())
-        throw CannotStart(QString::fromUtf8(kCannotStartText));
-}
+// The workbook is written whether or not anything can show it.
+void XlsxSpreadsheet::connect() {}
 
 void XlsxSpreadsheet::setCaption(const QString& caption) { caption_ = caption; }
 
@@ -247,6 +259,12 @@ void XlsxSpreadsheet::newWorkbook() {
     format_set_num_format(dateFormat_, excelDateFormat(fmt, false).toUtf8().constData());
     dateTimeFormat_ = workbook_add_format(wb_);
     format_set_num_format(dateTimeFormat_, excelDateFormat(fmt, true).toUtf8().constData());
+    wrapFormat_ = workbook_add_format(wb_);
+    format_set_text_wrap(wrapFormat_);
+    format_set_align(wrapFormat_, LXW_ALIGN_VERTICAL_TOP);
+    lastRow_ = 0;
+    tallRow_ = 0;
+    tallHeight_ = 0;
     // A date with two-digit month and day shows the widest.
     dateWidth_ = int(QDate(2000, 12, 28).toString(fmt).size());
     dateTimeWidth_ = dateWidth_ + 9; // " hh:mm:ss"
@@ -264,6 +282,7 @@ void XlsxSpreadsheet::firstSheet() {
 void XlsxSpreadsheet::putCell(int row, int col, const db::Value& value) {
     if (!ws_)
         throw SpreadsheetError(QStringLiteral("没有工作表"));
+    lastRow_ = std::max(lastRow_, row); // a row of empty fields is a row of the list too
     if (value.isNull())
         return;
     if (const qint64* i = value.ifInt()) {
@@ -284,6 +303,7 @@ void XlsxSpreadsheet::putCell(int row, int col, const db::Value& value) {
 void XlsxSpreadsheet::putStored(int row, int col, const data::StoredCell& cell, bool date) {
     if (!ws_)
         throw SpreadsheetError(QStringLiteral("没有工作表"));
+    lastRow_ = std::max(lastRow_, row);
     switch (cell.kind) {
     case data::StoredCell::Null: return;
     case data::StoredCell::Int: {
@@ -319,10 +339,28 @@ void XlsxSpreadsheet::writeText(int row, int col, std::string_view utf8) {
     if (utf8.empty())
         return;
     text_.assign(utf8);
-    const int err = worksheet_write_string(ws_, lxw_row_t(row - 1), lxw_col_t(col - 1), text_.c_str(), nullptr);
+    const int width = displayWidth(utf8);
+    // A long remark wraps within its column rather than running across the
+    // columns to its right, off the printed page.
+    lxw_format* format = row > 3 && width > kMaxWidth ? wrapFormat_ : nullptr;
+    const int err = worksheet_write_string(ws_, lxw_row_t(row - 1), lxw_col_t(col - 1), text_.c_str(), format);
     if (err != LXW_NO_ERROR) // the text only when it is needed: this runs for every cell
         check(err, QStringLiteral("写入单元格 %1 失败").arg(cellName(row, col)));
-    widen(row, col, displayWidth(utf8));
+    if (format == wrapFormat_)
+        heighten(row, width);
+    widen(row, col, width);
+}
+
+void XlsxSpreadsheet::heighten(int row, int width) {
+    // Spreadsheets do not measure a row again when they open a file: the row
+    // is made as tall as its lines (a line breaks before the column's edge).
+    const int lines = (width + kMaxWidth - 3) / (kMaxWidth - 2);
+    const double height = lines * LXW_DEF_ROW_HEIGHT;
+    if (row == tallRow_ && height <= tallHeight_)
+        return;
+    tallRow_ = row;
+    tallHeight_ = height;
+    check(worksheet_set_row(ws_, lxw_row_t(row - 1), height, nullptr), QStringLiteral("设置行高失败"));
 }
 
 void XlsxSpreadsheet::widen(int row, int col, int width) {
@@ -341,6 +379,7 @@ void XlsxSpreadsheet::release() {
             check(worksheet_set_column(ws_, lxw_col_t(c), lxw_col_t(c), std::clamp(widths_[c], kMinWidth, kMaxWidth),
                                        nullptr),
                   QStringLiteral("设置列宽失败"));
+    setUpPages();
     lxw_workbook* wb = wb_;
     wb_ = nullptr; // closing frees it, whatever the outcome
     ws_ = nullptr;
@@ -349,8 +388,27 @@ void XlsxSpreadsheet::release() {
         QFile::remove(file_);
         check(err, QStringLiteral("保存文件 %1 失败").arg(QDir::toNativeSeparators(file_)));
     }
-    if (!desktop_.open || !desktop_.open(file_))
-        throw SpreadsheetError(QStringLiteral("不能打开文件 %1").arg(QDir::toNativeSeparators(file_)));
+    const bool shown = desktop_.canOpen && desktop_.canOpen() && desktop_.open && desktop_.open(file_);
+    if (!shown)
+        throw NotShown(file_);
+}
+
+void XlsxSpreadsheet::setUpPages() {
+    // The title and the header stay in view while the rows scroll.
+    worksheet_freeze_panes(ws_, kHeaderRow + 1, 0);
+    if (!widths_.empty()) {
+        const auto lastCol = lxw_col_t(widths_.size() - 1);
+        check(worksheet_autofilter(ws_, kHeaderRow, 0, lxw_row_t(std::max(lastRow_, 3) - 1), lastCol),
+              QStringLiteral("设置筛选失败"));
+    }
+    check(worksheet_repeat_rows(ws_, kHeaderRow, kHeaderRow), QStringLiteral("设置打印标题行失败"));
+    worksheet_set_paper(ws_, kPaperA4);
+    worksheet_fit_to_pages(ws_, 1, 0); // one page wide, as many long as it takes
+    int pixels = 0;
+    for (const int w : widths_)
+        pixels += columnPixels(w > 0 ? std::clamp(w, kMinWidth, kMaxWidth) : kMinWidth);
+    if (pixels > kPortraitPixels)
+        worksheet_set_landscape(ws_);
 }
 
 void XlsxSpreadsheet::discard() { drop(); }

@@ -17,15 +17,16 @@ namespace exporting {
 
 // The desktop around an export; tests replace its members.
 struct Desktop {
-    // Whether some application can show an .xlsx file; asked before anything is written.
+    // Whether some application can show an .xlsx file; asked when the file is written.
     std::function<bool()> canOpen;
     // Shows the finished file; false when the desktop refused.
     std::function<bool(const QString& file)> open;
-    // The folder exports are written into.
+    // The folder exports are written into, and kept in when nothing shows them.
     std::function<QString()> folder;
 };
 
-// xdg-open with a registered .xlsx handler, QDesktopServices, the documents folder.
+// xdg-open with a registered .xlsx handler, QDesktopServices, the documents
+// folder (else the home folder; the temporary folder only when neither can be written).
 Desktop systemDesktop();
 // The desktop exportToSpreadsheet uses (initially systemDesktop()).
 Desktop& desktop();
@@ -36,8 +37,14 @@ QString excelDateFormat(const QString& qtDateFormat, bool withTime);
 QString uniqueFileName(const QString& folder, const QString& title);
 
 // Writes a new .xlsx row by row (libxlsxwriter's constant-memory mode) and
-// hands it to the desktop on release(). Numbers become number cells, dates
-// date cells in the short date format, everything else text. Each column is
+// hands it to the desktop on release(); where nothing can show it, the file
+// stays and release() throws NotShown. Numbers become number cells, dates
+// date cells in the short date format, everything else text; a text too wide
+// for the widest column wraps within its cell. The sheet is made for use and
+// print: the rows down to the header stay in view and the header carries a
+// filter; each printed page repeats the header, the columns are fitted to the
+// page's width, on A4, turned to landscape when they are wider than a
+// portrait page. Each column is
 // as wide as its header and its widest value (from row 3 on; the title in row
 // 1 does not count), within 8 to 60 characters; a character of the wide East
 // Asian scripts counts as two. A workbook not released (a cancel or a failed
@@ -68,6 +75,9 @@ private:
     void writeNumber(int row, int col, double v, lxw_format* format, int width);
     void writeText(int row, int col, std::string_view utf8);
     void widen(int row, int col, int width);
+    // Makes the row tall enough for a wrapped text of that width.
+    void heighten(int row, int width);
+    void setUpPages();
 
     QString title_;
     Desktop& desktop_;
@@ -77,9 +87,13 @@ private:
     lxw_worksheet* ws_ = nullptr;
     lxw_format* dateFormat_ = nullptr;
     lxw_format* dateTimeFormat_ = nullptr;
+    lxw_format* wrapFormat_ = nullptr;      // a text wider than the widest column
     int dateWidth_ = 0, dateTimeWidth_ = 0; // of a date shown in those formats
     std::vector<int> widths_;               // widest cell by column (0-based)
-    std::string text_;                      // a text cell's bytes with their terminating NUL
+    int lastRow_ = 0;                       // the last row written (from the header on)
+    int tallRow_ = 0;                       // the last row made taller, and its height in points
+    double tallHeight_ = 0;
+    std::string text_; // a text cell's bytes with their terminating NUL
 };
 
 // The width of a text in characters, a wide East Asian character counting two.

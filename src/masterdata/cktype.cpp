@@ -27,4 +27,6 @@ TcktypeFrm::TcktypeFrm(db::Connection& conn, QWidget* parent)
     top->addWidget(dbgType, 1);
     top->addLayout(buttonRow());
     resize(420, 380);
+    // The list is typed into in place; the buttons, made first, come after it.
+    dbgType->setFocus();
 }

@@ -3,6 +3,7 @@
 #include "core/schema.h"
 #include "core/text.h"
 #include "ui/datagrid.h"
+#include "ui/forms.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
 
@@ -34,7 +35,7 @@ ThwxhFrm::ThwxhFrm(db::Connection& conn, QWidget* parent)
 
     dbgXh = new ui::DataGrid(list_,
                              {{QStringLiteral("型号"), QStringLiteral("xh"), false, {}, 140},
-                              {QStringLiteral("名称"), QStringLiteral("mc"), false, {}, 180},
+                              {QStringLiteral("名称"), QStringLiteral("mc"), false, {}, 260},
                               {QStringLiteral("配置说明"), QStringLiteral("remark"), false, {}, 0}},
                              this);
     dbgXh->setObjectName(QStringLiteral("dbgXh"));
@@ -51,7 +52,9 @@ ThwxhFrm::ThwxhFrm(db::Connection& conn, QWidget* parent)
     top->addLayout(selector);
     top->addWidget(dbgXh, 1);
     top->addLayout(buttonRow());
-    resize(680, 420);
+    ui::sizeWithinScreen(this, 1000, 460);
+    // The category first, then its models; the buttons, made first, come after them.
+    cmbType->setFocus();
 
     connect(cmbType, &QComboBox::activated, this, &ThwxhFrm::cmbTypeChange);
 }

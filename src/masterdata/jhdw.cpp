@@ -21,7 +21,7 @@ TjhdwFrm::TjhdwFrm(db::Connection& conn, QWidget* parent)
     list_.setTable(QStringLiteral("jhdw"), QStringLiteral("jhid"));
 
     dbgJhdw = new ui::DataGrid(list_,
-                               {{QStringLiteral("单位名称"), QStringLiteral("dwmc"), true, {}, 180},
+                               {{QStringLiteral("单位名称"), QStringLiteral("dwmc"), true, {}, 250},
                                 {QStringLiteral("联系电话"), QStringLiteral("tel"), true, {}, 0}},
                                this);
     dbgJhdw->setObjectName(QStringLiteral("dbgJhdw"));
@@ -58,7 +58,9 @@ TjhdwFrm::TjhdwFrm(db::Connection& conn, QWidget* parent)
     auto* top = new QHBoxLayout(this);
     top->addWidget(dbgJhdw, 1);
     top->addLayout(fields, 1);
-    resize(760, 400);
+    ui::sizeWithinScreen(this, 900, 420);
+    // The list is only read; the name is the first box typed into.
+    edtDwmc->setFocus();
 }
 
 void TjhdwFrm::checkSave() {

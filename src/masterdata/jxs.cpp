@@ -47,7 +47,9 @@ TjxsFrm::TjxsFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), adsJx
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(pcJxs);
-    resize(940, 460);
+    ui::sizeWithinScreen(this, 1180, 480);
+    // The dealers' list is edited in place: the focus starts there, not on the page tabs.
+    dealersPage_.grid->setFocus();
 
     connect(dealersPage_.excel, &QPushButton::clicked, this, &TjxsFrm::btnExcelJxClick);
     connect(dealersPage_.add, &QPushButton::clicked, this, &TjxsFrm::btnAddJxClick);
@@ -65,11 +67,11 @@ QWidget* TjxsFrm::buildPage(Page& page, data::DataSet& list, const QString& suff
     auto* w = new QWidget(this);
     page.list = &list;
     page.grid = new ui::DataGrid(list,
-                                 {{QStringLiteral("名称"), QStringLiteral("mc"), false, {}, 150},
-                                  {QStringLiteral("联系人"), QStringLiteral("linker"), false, {}, 70},
+                                 {{QStringLiteral("名称"), QStringLiteral("mc"), false, {}, 190},
+                                  {QStringLiteral("联系人"), QStringLiteral("linker"), false, {}, 80},
                                   {QStringLiteral("手机"), QStringLiteral("mobile"), false, {}, 110},
                                   {QStringLiteral("电话"), QStringLiteral("tel"), false, {}, 110},
-                                  {QStringLiteral("地址"), QStringLiteral("addr"), false, {}, 180},
+                                  {QStringLiteral("地址"), QStringLiteral("addr"), false, {}, 360},
                                   {QStringLiteral("地区"), QStringLiteral("dq"), false, core::schema::regions(), 70},
                                   {QStringLiteral("备注"), QStringLiteral("bz"), false, {}, 0}},
                                  w);

@@ -29,6 +29,8 @@ TOperFrm::TOperFrm(db::Connection& conn, QWidget* parent)
     top->addWidget(dbgOper, 1);
     top->addLayout(buttonRow());
     resize(1000, 380);
+    // The list is typed into in place; the buttons, made first, come after it.
+    dbgOper->setFocus();
 }
 
 void TOperFrm::adsOperAfterInsert() {

@@ -69,19 +69,20 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     form->setColumnStretch(1, 1);
     form->setColumnStretch(3, 1);
 
-    // Enter after a scanned bar code must neither issue nor close by surprise.
     btnCk = ui::button(QStringLiteral("出库"), QStringLiteral("btnCk"), this);
+    // A scanner ends each bar code with Return: that issues, as "出库" does.
+    ui::returnPresses(edtTxm, btnCk);
     btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     cbxTotal = new QCheckBox(QStringLiteral("统计台数"), this);
     cbxTotal->setObjectName(QStringLiteral("cbxTotal"));
 
     DBGrid1 = new ui::DataGrid(adsHwgl_,
                                {{QStringLiteral("序号"), QStringLiteral("hwid"), true, {}, 60},
-                                {QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 110},
+                                {QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 160},
                                 {QStringLiteral("条形码"), QStringLiteral("txm"), true, {}, 130},
                                 {QStringLiteral("入库日期"), QStringLiteral("rkrq"), true, {}, 90},
                                 {QStringLiteral("出库日期"), QStringLiteral("ckrq"), true, {}, 90},
-                                {QStringLiteral("客户名称"), QStringLiteral("khmc"), true, {}, 120},
+                                {QStringLiteral("客户名称"), QStringLiteral("khmc"), true, {}, 220},
                                 {QStringLiteral("备注"), QStringLiteral("remark"), true, {}, 160}},
                                this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -108,7 +109,7 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     top->addLayout(upper);
     top->addLayout(countRow);
     top->addWidget(DBGrid1, 1);
-    resize(820, 560);
+    ui::sizeWithinScreen(this, 1120, 600);
 
     connect(btnCk, &QPushButton::clicked, this, &TckFrm::btnCkClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -191,17 +192,42 @@ void TckFrm::reloadIssued(qint64 currentHwid, int fallbackRow) {
 }
 
 void TckFrm::btnCkClick() {
+    // Where the user goes on: the bar code box, ready for the next scan, or
+    // the box a refusal names.
+    QWidget* next = nullptr;
     ui::guard([&] {
         const outbound::IssueRequest request{cmbXh->currentText(),   edtTxm->text(),           edtPjh->text(),
                                              cmbKhmc->currentText(), memRemark->toPlainText(), dtpCkrq->date()};
         const outbound::IssueOutcome out = issuer_.issue(request);
         if (out.result != outbound::IssueResult::Issued) {
+            next = boxFor(out);
             ui::prompter().message(out.message());
             return;
         }
+        next = edtTxm;
         issuedIds_.push_back(out.hwid);
         reloadIssued(out.hwid);
     });
+    ui::focusSelected(next);
+}
+
+QWidget* TckFrm::boxFor(const outbound::IssueOutcome& refused) const {
+    using outbound::IssueResult;
+    switch (refused.result) {
+    case IssueResult::MissingModel:
+    case IssueResult::NoStock: return cmbXh;
+    case IssueResult::DuplicateBarcode: return edtTxm;
+    case IssueResult::MissingCustomer: return cmbKhmc;
+    case IssueResult::Issued: return edtTxm;
+    case IssueResult::Unfit: break;
+    }
+    const std::pair<const char*, QWidget*> boxes[] = {{"hwmc", cmbXh},   {"txm", edtTxm},       {"pjh", edtPjh},
+                                                      {"khmc", cmbKhmc}, {"remark", memRemark}, {"ckrq", dtpCkrq}};
+    for (const auto& [column, box] : boxes) {
+        if (refused.column == QLatin1String(column))
+            return box;
+    }
+    return nullptr;
 }
 
 void TckFrm::N1Click() {

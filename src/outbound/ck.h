@@ -49,6 +49,8 @@ private:
     // Re-reads the issued units (only those), keeping `currentHwid` current, or
     // else the line at `fallbackRow`.
     void reloadIssued(qint64 currentHwid, int fallbackRow = 0);
+    // The entry box a refused issue is about.
+    QWidget* boxFor(const outbound::IssueOutcome& refused) const;
 
     db::Connection& conn_;
     outbound::Issuer issuer_;

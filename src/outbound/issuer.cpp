@@ -32,14 +32,14 @@ IssueOutcome Issuer::issue(const IssueRequest& r) {
     const QString bill = core::trimmed(r.bill);
     const QString remark = core::trimmed(r.remark);
     if (!db::dates::inRange(r.date))
-        return {IssueResult::Unfit, 0, QStringLiteral("出库日期不是有效的日期！")};
+        return {IssueResult::Unfit, 0, QStringLiteral("出库日期不是有效的日期！"), QStringLiteral("ckrq")};
     // Nothing is cut: an entry longer than its column is refused by name.
     const std::pair<const char*, const QString*> entries[] = {
         {"hwmc", &r.model}, {"txm", &barcode}, {"pjh", &bill}, {"khmc", &customer}, {"remark", &remark}};
     for (const auto& [column, text] : entries) {
         const QString why = core::schema::refusal(QStringLiteral("hwgl"), QString::fromLatin1(column), *text);
         if (!why.isEmpty())
-            return {IssueResult::Unfit, 0, why};
+            return {IssueResult::Unfit, 0, why, QString::fromLatin1(column)};
     }
 
     // The write lock is taken first, so the checks and the update see one state

@@ -14,13 +14,13 @@ TjxsSelectFrm::TjxsSelectFrm(db::Connection& conn, QWidget* parent)
                          {{QStringLiteral("地区"), QStringLiteral("area_name"), true, {}, 120}},
                          QStringLiteral("地区"),
                          QStringLiteral("select dq, mc from jxs where dq = ?"),
-                         {{QStringLiteral("名称"), QStringLiteral("mc"), true, {}, 160},
+                         {{QStringLiteral("名称"), QStringLiteral("mc"), true, {}, 220},
                           {QStringLiteral("dq"), QStringLiteral("dq"), true, {}, 90}},
                          QStringLiteral("经销商"),
                          QStringLiteral("mc"),
                          2,
                          3,
-                         {480, 360}},
+                         {560, 380}},
                         parent) {
     connect(&areas(), &data::DataSet::currentRowChanged, this, &TjxsSelectFrm::adsAreaAfterScroll);
     connect(DBGrid2, &QAbstractItemView::doubleClicked, this, &TjxsSelectFrm::DBGrid2DblClick);

@@ -55,6 +55,8 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     panel_ = panel;
     edtHwid = textBox(QStringLiteral("edtHwid"), panel);
     edtHwid->setReadOnly(true);
+    // Shown, never typed into: Tab passes it by, and the focus starts at the bar code.
+    edtHwid->setFocusPolicy(Qt::ClickFocus);
     edtTxm = textBox(QStringLiteral("edtTxm"), panel);
     cmbIfIn = ui::freeTextCombo(QStringLiteral("cmbIfIn"), panel);
     cmbIfIn->addItems({core::codes::kIssued, core::codes::kInStock});
@@ -104,13 +106,13 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     ui::FieldLink::bind(edtRemark, adsHwgl_, QStringLiteral("remark"));
 
     DBGrid1 = new ui::DataGrid(adsHwgl_,
-                               {{QStringLiteral("序号"), QStringLiteral("hwid"), true, {}, 60},
+                               {{QStringLiteral("序号"), QStringLiteral("hwid"), true, {}, 56},
                                 {QStringLiteral("条形码"), QStringLiteral("txm"), true, {}, 120},
-                                {QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 110},
-                                {QStringLiteral("进货单位"), QStringLiteral("jhname"), true, {}, 120},
+                                {QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 150},
+                                {QStringLiteral("进货单位"), QStringLiteral("jhname"), true, {}, 150},
                                 {QStringLiteral("入库日期"), QStringLiteral("rkrq"), true, {}, 90},
                                 {QStringLiteral("出库日期"), QStringLiteral("ckrq"), true, {}, 90},
-                                {QStringLiteral("客户名称"), QStringLiteral("khmc"), true, {}, 120},
+                                {QStringLiteral("客户名称"), QStringLiteral("khmc"), true, {}, 150},
                                 {QStringLiteral("客户电话"), QStringLiteral("khtel"), true, {}, 110},
                                 {QStringLiteral("货物类别"), QStringLiteral("type_name"), true, {}, 90},
                                 {QStringLiteral("客户地址"), QStringLiteral("khaddress"), true, {}, 150},
@@ -140,7 +142,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     top->addWidget(panel);
     top->addLayout(buttons);
     top->addWidget(DBGrid1, 1);
-    resize(1160, 620);
+    ui::sizeWithinScreen(this, 1340, 660);
 
     connect(btnSave, &QPushButton::clicked, this, &TckmxFrm::btnSaveClick);
     connect(btnDel, &QPushButton::clicked, this, &TckmxFrm::btnDelClick);

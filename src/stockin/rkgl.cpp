@@ -84,12 +84,12 @@ TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
     entryLayout->addLayout(form);
     entryLayout->addStretch();
     entryLayout->addLayout(ui::rightAligned({btnAdd}));
-    entry->setFixedWidth(280);
+    entry->setFixedWidth(320);
 
     DBGrid1 = new ui::DataGrid(adsHwgl_,
                                {{QStringLiteral("序号"), QStringLiteral("hwid"), true, {}, 60},
-                                {QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 120},
-                                {QStringLiteral("进货单位"), QStringLiteral("jhdw"), true, {}, 140},
+                                {QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 170},
+                                {QStringLiteral("进货单位"), QStringLiteral("jhdw"), true, {}, 240},
                                 {QStringLiteral("入库日期"), QStringLiteral("rkrq"), true, {}, 100},
                                 {QStringLiteral("备注"), QStringLiteral("remark"), true, {}, 0}},
                                this);
@@ -121,7 +121,7 @@ TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
     auto* top = new QHBoxLayout(this);
     top->addWidget(entry);
     top->addLayout(right, 1);
-    resize(860, 460);
+    ui::sizeWithinScreen(this, 1100, 480);
 
     connect(btnAdd, &QPushButton::clicked, this, &TrkglFrm::btnAddClick);
     connect(btnDel, &QPushButton::clicked, this, &TrkglFrm::btnDelClick);

@@ -78,26 +78,27 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     adsMcxshp_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
     adsMcxshp_.beforePost = [this](data::DataSet& l) { adsMcxshpBeforePost(l); };
 
+    // The whole width of the window: all twelve columns in view at once.
     dbgMcxs = new ui::DataGrid(adsMcxs_,
-                               {{QStringLiteral("序号"), QStringLiteral("mcid"), true, {}, 50},
+                               {{QStringLiteral("序号"), QStringLiteral("mcid"), true, {}, 44},
                                 {QStringLiteral("购机日期"), QStringLiteral("gjrq"), true, {}, 86},
-                                {QStringLiteral("客户姓名"), QStringLiteral("khxm"), true, {}, 70},
-                                {QStringLiteral("销售卖场"), QStringLiteral("xsdd"), true, {}, 90},
-                                {QStringLiteral("联系方式"), QStringLiteral("tel"), true, {}, 100},
-                                {QStringLiteral("客户地址"), QStringLiteral("khaddress"), true, {}, 140},
-                                {QStringLiteral("促销软件"), QStringLiteral("cxrj"), true, {}, 80},
-                                {QStringLiteral("促销品"), QStringLiteral("cxp"), true, {}, 80},
+                                {QStringLiteral("客户姓名"), QStringLiteral("khxm"), true, {}, 66},
+                                {QStringLiteral("销售卖场"), QStringLiteral("xsdd"), true, {}, 170},
+                                {QStringLiteral("联系方式"), QStringLiteral("tel"), true, {}, 130},
+                                {QStringLiteral("客户地址"), QStringLiteral("khaddress"), true, {}, 160},
+                                {QStringLiteral("促销软件"), QStringLiteral("cxrj"), true, {}, 100},
+                                {QStringLiteral("促销品"), QStringLiteral("cxp"), true, {}, 95},
                                 {QStringLiteral("送货日期"), QStringLiteral("shrq"), true, {}, 86},
-                                {QStringLiteral("促销员"), QStringLiteral("cxy"), true, {}, 60},
-                                {QStringLiteral("操作系统"), QStringLiteral("czxt"), true, {}, 70},
-                                {QStringLiteral("工程师"), QStringLiteral("gcs"), true, {}, 60}},
+                                {QStringLiteral("促销员"), QStringLiteral("cxy"), true, {}, 56},
+                                {QStringLiteral("操作系统"), QStringLiteral("czxt"), true, {}, 100},
+                                {QStringLiteral("工程师"), QStringLiteral("gcs"), true, {}, 56}},
                                this);
     dbgMcxs->setObjectName(QStringLiteral("dbgMcxs"));
     dbgMcxs->setAccessibleName(QStringLiteral("卖场销售记录"));
     dbgMcxs->setReadOnly(true);
     dbgMcxs->horizontalHeader()->setStretchLastSection(false);
 
-    // The fifteen details of the current sale, in the order the user fills them.
+    // The fifteen details of the current sale, made in the order Tab visits them.
     auto* details = new QGroupBox(this);
     details->setObjectName(QStringLiteral("GroupBox1"));
     details_ = details;
@@ -113,28 +114,34 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     edtTel = ui::lineEdit(QStringLiteral("edtTel"), details);
     edtShrq = ui::lineEdit(QStringLiteral("edtShrq"), details);
     edtGcs = ui::lineEdit(QStringLiteral("edtGcs"), details);
-    edtKhaddress = ui::lineEdit(QStringLiteral("edtKhaddress"), details);
     cmbFinish = ui::freeTextCombo(QStringLiteral("cmbFinish"), details);
     cmbFinish->addItems({core::codes::kFinished, core::codes::kUnfinished});
     edtTs = ui::lineEdit(QStringLiteral("edtTs"), details);
+    edtKhaddress = ui::lineEdit(QStringLiteral("edtKhaddress"), details);
     edtBz = ui::lineEdit(QStringLiteral("edtBz"), details);
 
+    // Three to a row; the address and the remark, the longest texts, on rows
+    // of their own.
     struct Detail {
         const char* caption;
         const char* field;
         QWidget* input;
+        int row, column, span;
     };
     const Detail fields[] = {
-        {"购机日期", "gjrq", edtGjrq},     {"销售卖场", "xsdd", cmbXsdd}, {"客户姓名", "khxm", edtKhxm},
-        {"型号描述", "xhms", edtXhms},     {"操作系统", "czxt", cmbCzxt}, {"促销软件", "cxrj", edtCxrj},
-        {"促销品", "cxp", edtCxp},         {"促销员", "cxy", edtCxy},     {"联系方式", "tel", edtTel},
-        {"送货日期", "shrq", edtShrq},     {"工程师", "gcs", edtGcs},     {"客户地址", "khaddress", edtKhaddress},
-        {"是否完工", "finish", cmbFinish}, {"套数", "ts", edtTs},         {"备注", "bz", edtBz},
+        {"购机日期", "gjrq", edtGjrq, 0, 0, 1}, {"销售卖场", "xsdd", cmbXsdd, 0, 2, 1},
+        {"客户姓名", "khxm", edtKhxm, 0, 4, 1}, {"型号描述", "xhms", edtXhms, 1, 0, 1},
+        {"操作系统", "czxt", cmbCzxt, 1, 2, 1}, {"促销软件", "cxrj", edtCxrj, 1, 4, 1},
+        {"促销品", "cxp", edtCxp, 2, 0, 1},     {"促销员", "cxy", edtCxy, 2, 2, 1},
+        {"联系方式", "tel", edtTel, 2, 4, 1},   {"送货日期", "shrq", edtShrq, 3, 0, 1},
+        {"工程师", "gcs", edtGcs, 3, 2, 1},     {"是否完工", "finish", cmbFinish, 3, 4, 1},
+        {"套数", "ts", edtTs, 4, 0, 1},         {"客户地址", "khaddress", edtKhaddress, 4, 2, 3},
+        {"备注", "bz", edtBz, 5, 0, 5},
     };
     auto* form = new QGridLayout(details);
     for (int i = 0; i < static_cast<int>(std::size(fields)); ++i) {
         const Detail& d = fields[i];
-        ui::addRow(form, i / 3, (i % 3) * 2, QString::fromUtf8(d.caption), d.input);
+        ui::addRow(form, d.row, d.column, QString::fromUtf8(d.caption), d.input, d.span);
         if (auto* e = qobject_cast<QLineEdit*>(d.input))
             ui::FieldLink::bind(e, adsMcxs_, QString::fromLatin1(d.field));
         else
@@ -151,6 +158,8 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     // Double-clicks reach the line edit inside an editable box.
     cmbXh->lineEdit()->installEventFilter(this);
     BitBtn2 = ui::button(QStringLiteral("出库"), QStringLiteral("BitBtn2"), this);
+    // A scanner ends each code with Return: that issues, as "出库" does.
+    ui::returnPresses(cmbXh, BitBtn2);
     auto* issueRow = new QGridLayout;
     ui::addRow(issueRow, 0, 0, QStringLiteral("票据号"), edtPjh);
     ui::addRow(issueRow, 0, 2, QStringLiteral("货物型号"), cmbXh);
@@ -161,10 +170,10 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     std::vector<ui::Column> unitColumns;
     if (variant_.unitNumberShown)
         unitColumns.push_back({QStringLiteral("序号"), QStringLiteral("hwid"), true, {}, 50});
-    unitColumns.push_back({QStringLiteral("条形码"), QStringLiteral("txm"), false, {}, 110});
-    unitColumns.push_back({QStringLiteral("票据号"), QStringLiteral("pjh"), false, {}, 100});
-    const ui::Column model{QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 90};
-    const ui::Column customer{QStringLiteral("客户名称"), QStringLiteral("khmc"), false, {}, 120};
+    unitColumns.push_back({QStringLiteral("条形码"), QStringLiteral("txm"), false, {}, 140});
+    unitColumns.push_back({QStringLiteral("票据号"), QStringLiteral("pjh"), false, {}, 140});
+    const ui::Column model{QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 160};
+    const ui::Column customer{QStringLiteral("客户名称"), QStringLiteral("khmc"), false, {}, 280};
     if (variant_.unitNumberShown) {
         unitColumns.push_back(model);
         unitColumns.push_back(customer);
@@ -224,18 +233,14 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     bottom->addWidget(btnDel);
     bottom->addWidget(btnSave);
     bottom->addWidget(btnClose);
-    auto* left = new QVBoxLayout;
-    left->addWidget(dbgMcxs, 1);
-    left->addLayout(bottom);
-    auto* right = new QVBoxLayout;
-    right->addWidget(details);
-    right->addLayout(issueRow);
-    right->addWidget(DBGrid2, 1);
-    auto* top = new QHBoxLayout(this);
-    top->addLayout(left, 5);
-    top->addLayout(right, 6);
-    resize(1280, 640);
-
+    // From top to bottom: the sales, the current sale's details, the issue, its units.
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(dbgMcxs, 3);
+    top->addWidget(details);
+    top->addLayout(issueRow);
+    top->addWidget(DBGrid2, 2);
+    top->addLayout(bottom);
+    ui::sizeWithinScreen(this, 1340, 700);
     connect(&adsMcxs_, &data::DataSet::currentRowChanged, this, &SalesForm::adsMcxsAfterScroll);
     // Typing into the details of no sale would make a sale without 增加's presets.
     connect(&adsMcxs_, &data::DataSet::currentRowChanged, this, &SalesForm::enableDetails);
@@ -307,6 +312,12 @@ void SalesForm::FormShow() {
         ui::fillChoices(cmbXsdd, conn_, QStringLiteral("select mc from jxs where type = ?"), {core::codes::kStore});
         adsMcxsAfterScroll();
     });
+    // The clerk starts with the current sale's first detail (the lists are read,
+    // not typed into); with no sale there are no details yet, and 增加 makes one.
+    if (details_->isEnabled())
+        edtGjrq->setFocus();
+    else if (btnAdd)
+        btnAdd->setFocus();
 }
 
 qint64 SalesForm::currentMcid() const {
@@ -419,19 +430,25 @@ void SalesForm::btnDelClick() {
 }
 
 void SalesForm::BitBtn2Click() {
+    // Where the user goes on: the model box, ready for the next scan, or what
+    // a refusal names.
+    QWidget* next = nullptr;
     ui::guard([&] {
         commitGridEdits();
-        auto& p = ui::prompter();
+        const auto refuse = [&](const QString& text, QWidget* box) {
+            next = box;
+            ui::prompter().message(text);
+        };
         // The model is matched as it stands; blanks are no model.
         if (cmbXh->currentText().isEmpty())
-            return p.message(QStringLiteral("请选择一种货物型号!"));
+            return refuse(QStringLiteral("请选择一种货物型号!"), cmbXh);
         if (writtenSales() == 0)
-            return p.message(QStringLiteral("请先增加或保存卖场销售记录!!"));
+            return refuse(QStringLiteral("请先增加或保存卖场销售记录!!"), btnAdd ? btnAdd : btnSave);
         if (core::trimmed(edtKhxm->text()).isEmpty())
-            return p.message(QStringLiteral("请填写客户姓名！"));
+            return refuse(QStringLiteral("请填写客户姓名！"), edtKhxm);
         const qint64 mcid = currentMcid();
         if (mcid < 1)
-            return p.message(QStringLiteral("请先保存销售主纪录，在录入货物型号等详细信息！"));
+            return refuse(QStringLiteral("请先保存销售主纪录，在录入货物型号等详细信息！"), btnSave);
         // The boxes as they stand, whether or not the sale's changes are saved;
         // the sale itself must still be as the list read it.
         SaleOutcome out;
@@ -445,11 +462,18 @@ void SalesForm::BitBtn2Click() {
             throw;
         }
         if (out.result == SaleResult::NoStock)
-            return p.message(QStringLiteral("仓库入库记录里没有此型号物品！"));
-        if (out.result == SaleResult::Refused)
-            return p.message(out.refusal);
+            return refuse(QStringLiteral("仓库入库记录里没有此型号物品！"), cmbXh);
+        if (out.result == SaleResult::Refused) {
+            // The joined store:customer is too long: the customer's name is what the user shortens.
+            QWidget* box = out.column == QLatin1String("khtel")       ? edtTel
+                           : out.column == QLatin1String("khaddress") ? edtKhaddress
+                                                                      : edtKhxm;
+            return refuse(out.refusal, box);
+        }
+        next = cmbXh;
         adsMcxsAfterScroll();
     });
+    ui::focusSelected(next);
 }
 
 void SalesForm::edtPjhKeyDown() {

@@ -30,7 +30,7 @@ SaleOutcome Seller::sell(const SaleRequest& r, const std::function<void()>& hold
                                             {QStringLiteral("khaddress"), r.address}}) {
             const QString refused = core::schema::refusal(QStringLiteral("hwgl"), column, value);
             if (!refused.isEmpty())
-                return {SaleResult::Refused, 0, refused};
+                return {SaleResult::Refused, 0, refused, column};
         }
     }
     const std::optional<qint64> hwid = units::takeLowestInStock(

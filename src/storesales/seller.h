@@ -26,8 +26,9 @@ enum class SaleResult { Sold, NoStock, Refused };
 
 struct SaleOutcome {
     SaleResult result = SaleResult::NoStock;
-    qint64 hwid = 0; // the unit sold
-    QString refusal; // for Refused: the field and its limit
+    qint64 hwid = 0;  // the unit sold
+    QString refusal;  // for Refused: the field and its limit
+    QString column{}; // for Refused: the unit's column refused ("khmc", "khtel", "khaddress")
 };
 
 // An issued unit that already carries a bar code.

@@ -1,5 +1,6 @@
 #include "ui/datagrid.h"
 
+#include "db/dates.h"
 #include "ui/guard.h"
 
 #include <QApplication>
@@ -60,9 +61,13 @@ DataGrid::DataGrid(data::DataSet& list, std::vector<Column> columns, QWidget* pa
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     verticalHeader()->setVisible(false);
     horizontalHeader()->setStretchLastSection(true);
+    // A text too long for its cell ends in "…" (its tooltip has it whole)
+    // rather than breaking onto a second line the row has no room for.
+    setWordWrap(false);
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
-        const int w = columns[c].width > 0 ? columns[c].width
-                                           : std::max(70, fontMetrics().horizontalAdvance(columns[c].header) + 40);
+        // Never narrower than the header's own text.
+        const int header = fontMetrics().horizontalAdvance(columns[c].header) + 24;
+        const int w = columns[c].width > 0 ? std::max(columns[c].width, header) : std::max(70, header + 16);
         setColumnWidth(c, w);
     }
     // While the list takes a row out or puts one in, the view's own moves of
@@ -72,8 +77,25 @@ DataGrid::DataGrid(data::DataSet& list, std::vector<Column> columns, QWidget* pa
     for (auto end : {&data::DataSet::rowRemoved, &data::DataSet::rowInserted})
         connect(&list_, end, this, [this](int) { listChanging_ = false; });
     connect(&list_, &data::DataSet::currentRowChanged, this, &DataGrid::showListRow);
-    connect(&list_, &data::DataSet::resetDone, this, [this] { showListRow(list_.currentRow()); });
+    connect(&list_, &data::DataSet::resetDone, this, [this] {
+        fitDateColumns();
+        showListRow(list_.currentRow());
+    });
+    fitDateColumns();
     showListRow(list_.currentRow());
+}
+
+void DataGrid::fitDateColumns() {
+    if (datesFitted_ || !model_->hasList() || !list_.isOpen())
+        return;
+    datesFitted_ = true;
+    const QString widest = db::dates::toDisplay(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)));
+    const int width = fontMetrics().horizontalAdvance(widest) + 16;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int f = list_.fieldIndex(model_->column(c).field);
+        if (f >= 0 && list_.field(f).type == db::FieldType::DateTime && columnWidth(c) < width)
+            setColumnWidth(c, width);
+    }
 }
 
 void DataGrid::setReadOnly(bool ro) {

@@ -27,10 +27,14 @@ protected:
 
 private:
     void showListRow(int row);
+    // Widens the date columns to a date with its time of day, once the list
+    // has told which columns hold dates.
+    void fitDateColumns();
 
     data::DataSet& list_;
     GridModel* model_;
     bool appendPastEnd_ = true;
+    bool datesFitted_ = false;
     bool syncing_ = false;
     bool listChanging_ = false; // between the list's announcement of a row removed or inserted and its end
 };

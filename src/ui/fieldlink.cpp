@@ -88,7 +88,11 @@ void FieldLink::typed(const QString& text) {
         pending_ = true;
         return;
     }
-    if (!guard([&] { list_.setText(f, text); }))
+    // What the row shows back while it takes the typed text stays where typing goes on.
+    takingTyped_ = true;
+    const bool taken = guard([&] { list_.setText(f, text); });
+    takingTyped_ = false;
+    if (!taken)
         refresh();
 }
 
@@ -161,12 +165,19 @@ QString FieldLink::text() const {
 
 void FieldLink::show(const QString& text) {
     showing_ = true;
+    // A long value shows from its start, not from where a typing cursor would end.
     if (auto* e = qobject_cast<QLineEdit*>(input_)) {
-        if (e->text() != text)
+        if (e->text() != text) {
             e->setText(text);
+            if (!e->hasFocus() && !takingTyped_)
+                e->setCursorPosition(0);
+        }
     } else if (auto* b = qobject_cast<QComboBox*>(input_)) {
-        if (b->currentText() != text)
+        if (b->currentText() != text) {
             b->setCurrentText(text);
+            if (b->lineEdit() && !b->hasFocus() && !takingTyped_)
+                b->lineEdit()->setCursorPosition(0);
+        }
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(input_)) {
         if (m->toPlainText() != text)
             m->setPlainText(text);

@@ -50,6 +50,7 @@ private:
     QString field_;
     bool showing_ = false;
     bool pending_ = false;
+    bool takingTyped_ = false; // the row is taking what was typed into the input
 };
 
 } // namespace ui

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+class QAbstractButton;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
@@ -19,10 +20,31 @@ class QWidget;
 // The pieces every window's form is made of, so that they look and behave alike.
 namespace ui {
 
-// A push button with its object name. It does not answer Enter unless the
+// A push button with its object name. Enter presses it while it has the focus
+// (pressOnEnter); elsewhere in the window it answers Enter only when the
 // window makes it the default: Enter after a scanned bar code must do nothing
 // by surprise.
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent);
+
+// Enter (or Return) on the focused button presses it, as on the desktop the
+// users come from; Enter anywhere else goes on to the window's default button,
+// if the window has one. Every button of the program answers so.
+void pressOnEnter(QAbstractButton* button);
+
+// Return in the box presses the button, and nothing else answers it (not the
+// window's default button): a scanner ends each code with Return. In an
+// editable drop-down, Return in its open completion list takes the
+// highlighted choice first.
+void returnPresses(QLineEdit* box, QAbstractButton* button);
+void returnPresses(QComboBox* box, QAbstractButton* button);
+
+// Puts the focus into the box with its text selected, so that what is typed
+// or scanned next replaces it.
+void focusSelected(QWidget* box);
+
+// Gives a window the size at which it shows its data readably, within the
+// screen it opens on (a desk's 1366x768 takes every window whole).
+void sizeWithinScreen(QWidget* window, int width, int height);
 
 // A label for an input: the label's accelerator moves to the input, and the
 // input is announced under the label's text.

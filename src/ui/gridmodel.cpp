@@ -50,6 +50,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return list_.displayText(index.row(), fieldOf(index.column()));
+    // The whole text of a cell too narrow to show it.
+    if (role == Qt::ToolTipRole) {
+        const QString text = list_.displayText(index.row(), fieldOf(index.column()));
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     return {};
 }
 

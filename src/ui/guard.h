@@ -15,6 +15,10 @@ namespace ui {
 // title) and writes the statement it came from to the log.
 void reportError(const std::exception& e);
 
+// The log's line for a database error: the user's text, the engine's own words
+// (or that it gave none) and the statement, if there is one.
+QString logLine(const db::DbError& e);
+
 // The general error guard: runs a command; an exception ends it where it arose
 // and is shown. Rows stored before stay stored. Abort ends it silently.
 // Returns true when the command ran to its end.

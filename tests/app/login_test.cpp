@@ -277,7 +277,64 @@ TEST_P(PasswordChange, RefusedWithoutCodeOrWithTheWrongPassword) {
     EXPECT_EQ(t.prompts.texts(), (QStringList{"请输入用户代码！", kMismatch}));
     EXPECT_EQ(t.modals.count, 0);
     EXPECT_EQ(w.findChild<QLineEdit*>("edtPass")->text(), "abd");
-    EXPECT_EQ(w.attempts(), 0);
+    EXPECT_EQ(w.attempts(), 1); // the wrong password counts, the missing code does not
+}
+
+// Wrong passwords count against one limit, whichever button they are given
+// to: the fourth try ends the login as the login's own fourth press does, so
+// "修改密码" is no way to guess on and then set a new password.
+TEST_P(PasswordChange, WrongPasswordsCountAgainstTheLoginsLimit) {
+    struct Case {
+        const char* name;
+        QStringList tries; // "ok" or "change", each with a wrong password
+        QString last;      // the fourth try, with the right password
+    } const cases[] = {
+        {"three wrong changes, then a change", {"change", "change", "change"}, "change"},
+        {"three wrong changes, then a login", {"change", "change", "change"}, "ok"},
+        {"mixed, then a change", {"ok", "change", "ok"}, "change"},
+        {"mixed, then a login", {"change", "ok", "change"}, "ok"},
+    };
+    Logins t;
+    t.addOperator("li", "李空", hashOf("abc"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.prompts.clear();
+        TOpLoginFrm w(t.db.conn());
+        w.show();
+        const auto press = [&](const QString& button, const QString& password) {
+            typeIn(w, "li", password);
+            QTest::mouseClick(w.findChild<QPushButton*>(button == "ok" ? "btnOk" : "BitBtn1"), Qt::LeftButton);
+        };
+        for (const QString& b : c.tries)
+            press(b, "abd");
+        EXPECT_EQ(t.prompts.texts(), QStringList(3, kMismatch));
+        EXPECT_TRUE(w.isVisible());
+        press(c.last, "abc");
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_FALSE(w.isLoggedIn());
+        EXPECT_EQ(t.prompts.shown.size(), 3u);
+    }
+    EXPECT_EQ(t.modals.count, 0); // no change dialog was ever opened
+    EXPECT_TRUE(app::passwords::matches("abc", t.storedPassword("li").toString()));
+}
+
+// A change with the right password is no wrong try: the login that follows still has its tries.
+TEST_P(PasswordChange, ARightPasswordAfterTwoWrongTriesStillChangesAndLogsIn) {
+    Logins t;
+    t.addOperator("li", "李空", hashOf("abc"));
+    TOpLoginFrm w(t.db.conn());
+    w.show();
+    tryLogin(w, "li", "abd");
+    tryLogin(w, "li", "abe");
+    t.modals.steps.push_back(changeTo("xyz", "xyz"));
+    typeIn(w, "li", "abc");
+    QTest::mouseClick(w.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    EXPECT_EQ(t.modals.count, 1);
+    EXPECT_EQ(w.attempts(), 2);
+    tryLogin(w, "li", "xyz");
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(w.operatorField("op_code"), "li");
 }
 
 TEST_P(PasswordChange, DifferentEntriesCloseTheDialogAndStoreNothing) {

@@ -1,8 +1,10 @@
 #include "app/OpLogin.h"
+#include "app/about.h"
 #include "app/dmCk.h"
 #include "app/mainFrm.h"
 #include "app/passwords.h"
 #include "core/commands.h"
+#include "files/newdb.h"
 #include "files/schema.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
@@ -10,9 +12,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +166,45 @@ TEST(StartUp, FailuresAreReportedAndEveryStatementThenFailsWithTheSameText) {
     EXPECT_TRUE(prompts.shown.empty());
 }
 
+// Started in a folder without ck.mdb: the connection failure, then the folder
+// it looked in and the command that makes the file, which does make it.
+TEST(StartUp, AMissingFileIsReportedWithTheFolderAndTheCommandThatMakesIt) {
+    TestDb t;
+    const QString folder = t.dir() + "/仓库 数据";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct WorkIn {
+        QString before = QDir::currentPath();
+        explicit WorkIn(const QString& dir) { QDir::setCurrent(dir); }
+        ~WorkIn() { QDir::setCurrent(before); }
+    } workIn(folder);
+    const QString here = QDir::currentPath();
+
+    ScriptedPrompter prompts;
+    {
+        TdmCk data; // ck.mdb in the working folder
+        EXPECT_FALSE(data.isOpen());
+    }
+    const QString expected = "数据+库连接失败！\n在文件夹 " + here +
+                             " 中没有找到数据库文件 ck.mdb。新建一个空的数据库文件请运行：velmora-newdb \"" + here +
+                             "/ck.mdb\"";
+    ASSERT_EQ(prompts.texts(), QStringList{expected});
+    EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompter::Kind::Stop);
+
+    // The command as a shell would split it, run from another folder.
+    const QStringList command = QProcess::splitCommand(expected.section("请运行：", 1));
+    ASSERT_EQ(command.size(), 2);
+    EXPECT_EQ(command[0], "velmora-newdb");
+    QDir::setCurrent(t.dir());
+    QString errors;
+    EXPECT_EQ(files::newdb::run(command.mid(1), {[](const QString&) {}, [&](const QString& e) { errors += e; }}), 0)
+        << errors.toStdString();
+    QDir::setCurrent(folder);
+    prompts.clear();
+    TdmCk data;
+    EXPECT_TRUE(data.isOpen());
+    EXPECT_TRUE(prompts.shown.empty()) << prompts.last().toStdString();
+}
+
 TEST(StartUp, AFileThatCannotBeWrittenIsSaidOnceAndStillOpens) {
     TestDb t;
     ScriptedPrompter prompts;
@@ -265,4 +309,17 @@ TEST(StartUp, LoginStillShowsWithoutADatabaseAndCanBeLeft) {
     EXPECT_TRUE(shown);
     EXPECT_FALSE(frm.isVisible());
     EXPECT_GE(prompts.shown.size(), 2u); // the open failure, then the login's own failure to read operators
+}
+
+// The About box says only what is true: no address that was never a web site.
+TEST(AboutBox, ThreeLinesAndNoPlaceholderAddress) {
+    TaboutFrm about;
+    EXPECT_EQ(about.windowTitle(), "关于...");
+    EXPECT_EQ(about.findChild<QLabel*>("lblProduct")->text(), "Velmora 1.0");
+    const QRegularExpression reserved(R"((\.(example|invalid|test|localhost)\b|localhost|example\.(com|org|net)))");
+    for (const char* name : {"lblProduct", "lblCredit", "lblWeb"}) {
+        const QString text = about.findChild<QLabel*>(name)->text();
+        EXPECT_FALSE(text.trimmed().isEmpty()) << name;
+        EXPECT_FALSE(reserved.match(text).hasMatch()) << name << ": " << text.toStdString();
+    }
 }

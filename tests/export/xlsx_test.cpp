@@ -135,18 +135,37 @@ TEST(XlsxExport, EachExportGetsAFileOfItsOwn) {
     EXPECT_EQ(ReadBack(desktop.opened[1]).cells.value("G3").value, "备注");
 }
 
-TEST(XlsxExport, WithoutAnApplicationOnlyTheErrorBoxShows) {
-    FakeDesktop desktop;
-    desktop.canOpen = false;
-    ScriptedPrompter prompter;
-    Goods g;
-    g.db.conn().exec("insert into hwgl (hwmc) values (?)", {"XH-001"});
-    g.open();
-    exporting::exportToSpreadsheet(nullptr, g.list, exporting::goodsListLayout());
-    EXPECT_EQ(prompter.texts(), QStringList{"Excel 不能运行，请检查！"});
-    EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::Error);
-    EXPECT_TRUE(desktop.files().isEmpty());
-    EXPECT_TRUE(desktop.opened.isEmpty());
+// A desk where nothing opens the workbook (none registered, or the one
+// registered does not start): the work is kept in a file, and the error box
+// names it, so the list can be opened later or elsewhere.
+TEST(XlsxExport, WhereNothingOpensTheWorkbookItIsKeptAndTheErrorBoxNamesIt) {
+    struct Case {
+        const char* desk;
+        bool canOpen, opens;
+    } const cases[] = {{"no application for .xlsx", false, true}, {"the opener fails", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desk);
+        FakeDesktop desktop;
+        desktop.canOpen = c.canOpen;
+        desktop.opens = c.opens;
+        ScriptedPrompter prompter;
+        Goods g;
+        g.db.conn().exec("insert into hwgl (hwmc, remark) values (?, ?)", {"XH-001", "第一批"});
+        g.open();
+        exporting::exportToSpreadsheet(nullptr, g.list, exporting::goodsListLayout());
+
+        ASSERT_EQ(desktop.files().size(), 1);
+        const QString file = QDir(desktop.folder.path()).absoluteFilePath(desktop.files()[0]);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].kind, ScriptedPrompter::Kind::Error);
+        EXPECT_EQ(prompter.shown[0].text, "Excel 不能运行，请检查！\n工作簿已保存在：" + file);
+        EXPECT_TRUE(desktop.opened.isEmpty());
+        const ReadBack x(file); // the whole workbook, as a shown one would be
+        EXPECT_EQ(x.cells.value("D1").value, "仓库查询统计");
+        EXPECT_EQ(x.cells.value("D4").value, "XH-001");
+        EXPECT_EQ(x.cells.value("L4").value, "第一批");
+        EXPECT_EQ(g.list.currentRow(), 0);
+    }
 }
 
 TEST(XlsxExport, CancelledLargeExportLeavesNoFile) {
@@ -244,4 +263,123 @@ TEST(XlsxExport, ColumnsFitTheirHeaderAndWidestValue) {
     for (const auto& c : cases)
         // The file holds the width in characters plus the cell's margin (5 pixels of 7).
         EXPECT_EQ(int(widths.value(c.col)), c.chars) << "column " << c.col << " width " << widths.value(c.col);
+}
+
+namespace {
+
+// The attributes of each element of an XML member, by element name (the last
+// one of that name wins).
+QMap<QString, QXmlStreamAttributes> elements(const QString& file, const QString& member) {
+    QMap<QString, QXmlStreamAttributes> out;
+    QXmlStreamReader xml(readZipMember(file, member));
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            out[xml.name().toString()] = xml.attributes();
+    return out;
+}
+
+// The defined names of the workbook: name -> formula.
+QMap<QString, QString> definedNames(const QString& file) {
+    QMap<QString, QString> out;
+    QXmlStreamReader xml(readZipMember(file, "xl/workbook.xml"));
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"definedName") {
+            const QString name = xml.attributes().value("name").toString();
+            out[name] = xml.readElementText();
+        }
+    return out;
+}
+
+// The heights given to rows, by row number; a row without one is absent.
+QMap<int, double> rowHeights(const QString& file) {
+    QMap<int, double> out;
+    QXmlStreamReader xml(readZipMember(file, "xl/worksheets/sheet1.xml"));
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"row" &&
+            xml.attributes().hasAttribute("ht"))
+            out[xml.attributes().value("r").toInt()] = xml.attributes().value("ht").toDouble();
+    return out;
+}
+
+// Whether the style of a cell wraps its text.
+bool wraps(const QString& file, int style) {
+    QXmlStreamReader xml(readZipMember(file, "xl/styles.xml"));
+    bool inXfs = false;
+    int index = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"cellXfs")
+            inXfs = false;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"cellXfs")
+            inXfs = true;
+        else if (inXfs && xml.name() == u"xf")
+            ++index;
+        else if (inXfs && index == style && xml.name() == u"alignment")
+            return xml.attributes().value("wrapText") == u"1";
+    }
+    return false;
+}
+
+} // namespace
+
+// A sheet a clerk can use and print: the header stays in view with a filter
+// on it, every printed page repeats it, the columns fit the page's width (on
+// their side when wider than a portrait page), and a long remark wraps in its
+// cell instead of running on across the columns and pages.
+TEST(XlsxExport, TheSheetKeepsItsHeaderInViewFiltersAndPrintsToThePageWidth) {
+    const QString remark =
+        QString("第二批到货，外箱有轻微破损，已与承运方确认并拍照留证；客户要求下周一前送达，").repeated(2);
+    struct Case {
+        const exporting::Layout& layout;
+        QString lastCell; // the filter's far corner
+        bool landscape;   // twelve wide goods columns; seven short dealer columns fit upright
+    } const cases[] = {{exporting::goodsListLayout(), "L5", true}, {exporting::dealerListLayout(), "G5", false}};
+    const QString keep = qEnvironmentVariable("VELMORA_SHOTS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout.title.toStdString());
+        FakeDesktop desktop;
+        Goods g;
+        g.db.conn().exec("insert into hwgl (hwmc, remark) values (?, ?), (?, ?)",
+                         {"ThinkPad-X1", remark, "启天M430", "短备注"});
+        g.db.conn().exec("insert into jxs (mc, addr, type) values (?, ?, 'jx'), (?, null, 'jx')",
+                         {"杭州华联电脑有限公司", "杭州市西湖区文三路 90 号", "绍兴国美"});
+        g.open();
+        data::DataSet dealers(g.db.conn());
+        dealers.setSql("select * from jxs");
+        dealers.open();
+        exporting::exportToSpreadsheet(nullptr, c.layout.title == "仓库查询统计" ? g.list : dealers, c.layout);
+        ASSERT_EQ(desktop.opened.size(), 1);
+        const QString file = desktop.opened[0];
+        if (!keep.isEmpty()) // for looking at it in a spreadsheet
+            QFile::copy(file, keep + "/" + c.layout.title + ".xlsx");
+
+        const auto sheet = elements(file, "xl/worksheets/sheet1.xml");
+        EXPECT_EQ(sheet["pane"].value("state"), u"frozen");
+        EXPECT_EQ(sheet["pane"].value("ySplit"), u"3");
+        EXPECT_EQ(sheet["pane"].value("topLeftCell"), u"A4");
+        EXPECT_EQ(sheet["autoFilter"].value("ref").toString(), "A3:" + c.lastCell);
+        EXPECT_EQ(sheet["pageSetUpPr"].value("fitToPage"), u"1");
+        EXPECT_EQ(sheet["pageSetup"].value("fitToHeight"), u"0"); // as many pages long as it takes
+        EXPECT_NE(sheet["pageSetup"].value("fitToWidth"), u"0");  // one page wide (1 is the default)
+        EXPECT_EQ(sheet["pageSetup"].value("paperSize"), u"9");   // A4
+        EXPECT_EQ(sheet["pageSetup"].value("orientation") == u"landscape", c.landscape);
+        const auto names = definedNames(file);
+        EXPECT_TRUE(names.value("_xlnm.Print_Titles").endsWith("!$3:$3"))
+            << names.value("_xlnm.Print_Titles").toStdString();
+        EXPECT_TRUE(names.contains("_xlnm._FilterDatabase"));
+
+        const ReadBack x(file);
+        if (c.layout.title == "仓库查询统计") {
+            EXPECT_EQ(x.cells.value("L4").value, remark);
+            EXPECT_TRUE(wraps(file, x.cells.value("L4").style));
+            EXPECT_FALSE(wraps(file, x.cells.value("L5").style)); // a short one stays as it is
+            EXPECT_FALSE(wraps(file, x.cells.value("L3").style));
+            // Its row is as tall as its lines (a spreadsheet does not measure rows on opening).
+            const auto heights = rowHeights(file);
+            EXPECT_GE(heights.value(4), 3 * 15.0);
+            EXPECT_FALSE(heights.contains(5));
+        }
+    }
 }

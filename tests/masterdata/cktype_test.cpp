@@ -92,6 +92,25 @@ TEST(CategoryWindow, EnterAndTheAcceleratorsReachTheButtonsWithWhatWasTyped) {
     EXPECT_TRUE(t.prompts.shown.empty());
 }
 
+// Enter on a focused button presses that button, not the default "保存 &s.".
+TEST(CategoryWindow, EnterOnAFocusedButtonPressesThatButton) {
+    Categories t;
+    t.db.conn().exec("insert into cktype (type_name) values ('笔记本')");
+    Window s(t.db.conn());
+    activate(&s.w);
+    s.button("btnAdd")->setFocus();
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(s.w.list().state(), data::State::Insert);
+    EXPECT_EQ(s.w.list().count(), 2);
+    EXPECT_EQ(t.stored(), QStringList({"1|笔记本"})); // added, not saved
+
+    s.button("btnClose")->setFocus();
+    pressKey(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(s.w.isVisible());
+    EXPECT_EQ(t.stored(), QStringList({"1|笔记本"}));
+    EXPECT_TRUE(t.prompts.shown.empty());
+}
+
 TEST(CategoryWindow, MovingBetweenRowsStoresChangesAndDropsAnUntouchedNewRow) {
     Categories t;
     t.db.conn().exec("insert into cktype (type_name) values ('笔记本'), ('台式机')");

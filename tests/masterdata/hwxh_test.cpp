@@ -95,6 +95,21 @@ TEST_P(ModelWindow, ANewModelGetsTheCategoryCurrentAtAdd) {
 }
 
 // However the new row is about to be stored, a code used in any category is refused.
+// Enter on a focused "增加 a" adds a model; it does not reach the default "保存 &s.".
+TEST_P(ModelWindow, EnterOnTheFocusedAddButtonAddsAndSavesNothing) {
+    Models t;
+    Window s(t.db.conn());
+    const QStringList before = t.stored();
+    activate(&s.w);
+    s.button("btnAdd")->setFocus();
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(s.w.list().state(), data::State::Insert);
+    EXPECT_EQ(lines(s.models()).size(), 3);
+    EXPECT_EQ(s.w.list().value("type_name").toString(), "笔记本");
+    EXPECT_EQ(t.stored(), before);
+    EXPECT_TRUE(t.prompts.shown.empty()) << t.prompts.last().toStdString();
+}
+
 TEST_P(ModelWindow, ANewCodeThatExistsAnywhereIsRefusedAndTheRowStaysOpen) {
     struct Case {
         const char* what;

@@ -93,22 +93,73 @@ TEST_P(OutboundWindow, ShowsEachMessageAndKeepsTheEntries) {
     Window t;
     addUnit(t.db.conn(), "XH-001", {}, "出", "TX-1");
     struct Case {
-        const char *model, *barcode, *customer, *message;
-    } cases[] = {
-        {"", "TX-1", "", "请选择一种货物型号!"},
-        {"XH-002", "TX-1", "", "此条形码的物品已经出库，请查询检查！"},
-        {"XH-002", "TX-2", "  ", "请填写客户名称！"},
-        {"XH-002", "TX-2", "杭州华联", "仓库库存里没有此型号物品！"},
+        QString model, barcode, customer, message;
+        const char* box; // where the focus goes: the box the message is about
+    } const cases[] = {
+        {"", "TX-1", "", "请选择一种货物型号!", "cmbXh"},
+        {"XH-002", "TX-1", "", "此条形码的物品已经出库，请查询检查！", "edtTxm"},
+        {"XH-002", "TX-2", "  ", "请填写客户名称！", "cmbKhmc"},
+        {"XH-002", "TX-2", "杭州华联", "仓库库存里没有此型号物品！", "cmbXh"},
+        {"XH-002", QString(36, 'T'), "杭州华联", "条形码最多35个字符！", "edtTxm"},
+        {"XH-002", "TX-2", QString(51, u'杭'), "客户名称最多50个字符！", "cmbKhmc"},
     };
+    activate(t.w);
     for (const Case& k : cases) {
-        EXPECT_EQ(t.issue(k.model, k.barcode, k.customer), k.message) << k.message;
+        t.find<QPushButton>("btnCk")->setFocus();
+        EXPECT_EQ(t.issue(k.model, k.barcode, k.customer), k.message) << k.message.toStdString();
         EXPECT_EQ(t.prompter.shown.size(), 1u);
         EXPECT_EQ(t.model()->currentText(), k.model);
         EXPECT_EQ(t.barcode()->text(), k.barcode);
         EXPECT_EQ(t.customer()->currentText(), k.customer);
+        EXPECT_TRUE(hasFocusIn(t.w, t.find<QWidget>(k.box))) << k.message.toStdString();
     }
     EXPECT_EQ(issuedCount(t.db.conn()), 1);
     EXPECT_EQ(t.w->issued().count(), 0);
+}
+
+// A scanner types each bar code and Return into whatever has the focus: three
+// units go out by three scans, the clerk touching neither mouse nor button.
+TEST_P(OutboundWindow, ThreeScansEachEndedByReturnIssueThreeUnitsWithoutTheMouse) {
+    Window t;
+    auto& c = t.db.conn();
+    const qint64 u1 = addUnit(c, "XH-001");
+    const qint64 u2 = addUnit(c, "XH-001");
+    const qint64 u3 = addUnit(c, "XH-001");
+    t.open();
+    activate(t.w);
+
+    // The model first, then the customer, then back to the bar code box: by keys alone.
+    ASSERT_TRUE(hasFocusIn(t.w, t.model()));
+    keys(keyboard(), "XH-001");
+    pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(hasFocusIn(t.w, t.barcode()));
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    ASSERT_TRUE(hasFocusIn(t.w, t.customer()));
+    keys(keyboard(), "杭州华联");
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(hasFocusIn(t.w, t.barcode()));
+
+    for (const char* code : {"6901234567801", "6901234567802", "6901234567803"}) {
+        scan(code);
+        // Ready for the next scan: the code just used stays, selected, so the next replaces it.
+        EXPECT_TRUE(hasFocusIn(t.w, t.barcode())) << code;
+        EXPECT_EQ(t.barcode()->text(), code);
+        EXPECT_EQ(t.barcode()->selectedText(), code);
+    }
+    EXPECT_TRUE(t.prompter.shown.empty()) << t.prompter.last().toStdString();
+    EXPECT_EQ(rows(c, "select hwid, txm, khmc from hwgl where if_in = '出' order by hwid"),
+              (QStringList{QString("%1|6901234567801|杭州华联").arg(u1), QString("%1|6901234567802|杭州华联").arg(u2),
+                           QString("%1|6901234567803|杭州华联").arg(u3)}));
+    EXPECT_EQ(t.w->issued().count(), 3);
+
+    // A code scanned twice is refused, and the box is ready for the right one.
+    scan("6901234567802");
+    EXPECT_EQ(t.prompter.texts(), QStringList{"此条形码的物品已经出库，请查询检查！"});
+    EXPECT_TRUE(hasFocusIn(t.w, t.barcode()));
+    EXPECT_EQ(t.barcode()->selectedText(), "6901234567802");
+    EXPECT_EQ(issuedCount(c), 3);
 }
 
 TEST_P(OutboundWindow, IssuedUnitsAreListedInHwidOrderAndRefusedTwice) {

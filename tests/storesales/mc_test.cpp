@@ -59,22 +59,80 @@ TEST_P(StoreSaleWindow, IssueChecksInTheirOrder) {
     Entry t;
     addUnit(t.db.conn(), "XH-1");
     auto& s = t.open();
+    // After each refusal the focus is where the message sends the user.
+    const auto focusIn = [&](const char* box) { return hasFocusIn(&t.s->w, t.s->get<QWidget>(box)); };
     EXPECT_EQ(t.issue(""), "请选择一种货物型号!");
+    EXPECT_TRUE(focusIn("cmbXh"));
     EXPECT_EQ(t.issue("XH-1"), "请先增加或保存卖场销售记录!!");
+    EXPECT_TRUE(focusIn("btnAdd"));
     s.press("btnAdd");
     EXPECT_EQ(t.issue("XH-1"), "请先增加或保存卖场销售记录!!"); // the only row is not written
 
     addSale(t.db.conn(), "老王");
     t.open().press("btnAdd");
     EXPECT_EQ(t.issue("XH-1"), "请填写客户姓名！");
+    EXPECT_TRUE(focusIn("edtKhxm"));
     t.type("edtKhxm", "  ");
     EXPECT_EQ(t.issue("XH-1"), "请填写客户姓名！");
     t.type("edtKhxm", "张三");
     EXPECT_EQ(t.issue("XH-1"), "请先保存销售主纪录，在录入货物型号等详细信息！");
+    EXPECT_TRUE(focusIn("btnSave"));
     t.s->press("btnSave");
     EXPECT_EQ(t.issue("XH-2"), "仓库入库记录里没有此型号物品！");
+    EXPECT_TRUE(focusIn("cmbXh"));
+    EXPECT_EQ(t.s->get<QComboBox>("cmbXh")->lineEdit()->selectedText(), "XH-2");
     EXPECT_EQ(t.issue("XH-1"), "");
+    EXPECT_TRUE(focusIn("cmbXh"));
     EXPECT_EQ(issuedCount(t.db.conn()), 1);
+}
+
+// Tab goes through the sale's details as they are read, row by row, and on
+// to the bill number and the model box.
+TEST(StoreSaleKeys, TabVisitsTheDetailsInReadingOrder) {
+    Entry t;
+    addSale(t.db.conn(), "张三");
+    auto& s = t.open();
+    activate(&s.w);
+    ASSERT_TRUE(hasFocusIn(&s.w, s.get<QWidget>("edtGjrq")));
+    const QStringList order = {"cmbXsdd",      "edtKhxm", "edtXhms", "cmbCzxt", "edtCxrj",   "edtCxp",
+                               "edtCxy",       "edtTel",  "edtShrq", "edtGcs",  "cmbFinish", "edtTs",
+                               "edtKhaddress", "edtBz",   "edtPjh",  "cmbXh"};
+    for (const QString& next : order) {
+        pressKey(Qt::Key_Tab);
+        EXPECT_TRUE(hasFocusIn(&s.w, s.get<QWidget>(next.toLatin1().constData()))) << next.toStdString();
+    }
+}
+
+// A scanner sends a model's code and Return into the model box: each scan
+// issues one unit to the current sale and leaves the box ready for the next,
+// also while the box's completion list is open.
+TEST_P(StoreSaleWindow, ThreeScansEachEndedByReturnIssueThreeUnits) {
+    Entry t;
+    auto& c = t.db.conn();
+    c.exec("insert into hwxh (xh, type_name) values ('XH-10', '笔记本')"); // offered too while "XH-1" is typed
+    const qint64 sale = addSale(c, "张三");
+    for (int i = 0; i < 3; ++i)
+        addUnit(c, "XH-1");
+    addUnit(c, "XH-10");
+    auto& s = t.open();
+    activate(&s.w);
+    auto* model = s.get<QComboBox>("cmbXh");
+    model->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        scan("XH-1");
+        EXPECT_TRUE(hasFocusIn(&s.w, model)) << i;
+        EXPECT_EQ(model->currentText(), "XH-1");
+        EXPECT_EQ(model->lineEdit()->selectedText(), "XH-1");
+    }
+    EXPECT_TRUE(t.prompter.shown.empty()) << t.prompter.last().toStdString();
+    const QString unit = "XH-1|" + QString::number(sale);
+    EXPECT_EQ(rows(c, "select hwmc, mcid from hwgl where if_in = '出' order by hwid"), (QStringList{unit, unit, unit}));
+    EXPECT_EQ(lines(s.grid("DBGrid2")).size(), 3);
+
+    scan("XH-1");
+    EXPECT_EQ(t.prompter.texts(), QStringList{"仓库入库记录里没有此型号物品！"});
+    EXPECT_TRUE(hasFocusIn(&s.w, model));
+    EXPECT_EQ(issuedCount(c), 3);
 }
 
 // The unit takes the sale's boxes as they stand, saved or not; a joined

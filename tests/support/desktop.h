@@ -14,14 +14,16 @@ struct FakeDesktop {
     QTemporaryDir folder;
     QString into;
     QStringList opened;
-    bool canOpen = true;
+    bool canOpen = true; // some application is registered for .xlsx
+    bool opens = true;   // and the desktop starts it when asked
     exporting::Desktop saved = exporting::desktop();
 
     explicit FakeDesktop(const QString& intoFolder = {}) : into(intoFolder) {
         exporting::desktop() = {[this] { return canOpen; },
                                 [this](const QString& f) {
-                                    opened << f;
-                                    return true;
+                                    if (opens)
+                                        opened << f;
+                                    return opens;
                                 },
                                 [this] { return into.isEmpty() ? folder.path() : into; }};
     }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -45,6 +46,69 @@ inline void keys(QWidget* w, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &release);
     }
+}
+
+// The window activate() showed last.
+inline QPointer<QWidget>& activated() {
+    static QPointer<QWidget> w;
+    return w;
+}
+
+// Where the keyboard types: an open popup (a completion list), else the
+// focused widget of the active window. A popup that closed hands the
+// activation back to the window below, as a window system does (the offscreen
+// platform does not).
+inline QWidget* keyboard() {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    if (QWidget* active = QApplication::activeWindow(); active && !active->isVisible() && activated()) {
+        QPointer<QWidget> focus = QApplication::focusWidget();
+        QApplication::setActiveWindow(activated());
+        if (focus && focus->window() == activated())
+            focus->setFocus(Qt::OtherFocusReason);
+    }
+    return QApplication::focusWidget();
+}
+
+// A key pressed where the keyboard types, as a user or a scanner presses it.
+inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = keyboard();
+    ASSERT_NE(target, nullptr) << "nothing has the keyboard";
+    QTest::keyClick(target, key, modifiers);
+    QApplication::processEvents();
+}
+
+// A code as a scanner sends it: its characters key by key, then Return,
+// wherever the keyboard types at each key.
+inline void scan(const QString& code) {
+    for (const QChar c : code) {
+        QWidget* target = keyboard();
+        ASSERT_NE(target, nullptr) << "nothing has the keyboard";
+        keys(target, QString(c));
+    }
+    pressKey(Qt::Key_Return);
+}
+
+// Shows the window as the active one, as the desktop does when it opens.
+inline void activate(QWidget* w) {
+    activated() = w;
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << w->objectName().toStdString();
+    // A dialog the window opened as it was shown (the main window's login)
+    // and that closed again hands the activation back.
+    QApplication::processEvents();
+    if (QApplication::activeWindow() != w)
+        QApplication::setActiveWindow(w);
+}
+
+// Whether the focus is in the box (a drop-down's line edit counts as the box):
+// the application's focus when it is in the window, else where it will be.
+inline bool hasFocusIn(QWidget* window, QWidget* box) {
+    QWidget* f = QApplication::focusWidget();
+    if (!f || f->window() != window)
+        f = window->focusWidget();
+    return f && box && (f == box || box->isAncestorOf(f) || f->focusProxy() == box || box->focusProxy() == f);
 }
 
 // The grid's lines as shown: each line's cells joined by "|".

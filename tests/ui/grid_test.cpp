@@ -102,6 +102,7 @@ TEST(FieldLink, ShowsTheCurrentRowAndTypingEditsIt) {
     EXPECT_EQ(edit.text(), "笔记本");
     c.list.setCurrentRow(1);
     EXPECT_EQ(edit.text(), "台式机");
+    edit.end(false); // the user puts the cursor after the text (it shows from its start)
     QTest::keyClicks(&edit, "X");
     EXPECT_EQ(c.list.state(), data::State::Edit);
     EXPECT_EQ(c.list.value("type_name").toString(), "台式机X");

@@ -1,0 +1,247 @@
+// Every window of the program, made as its menu command or its caller makes
+// it, over a desk's everyday data: where the focus starts, how Enter answers
+// on each button, and (when VELMORA_SHOTS names a folder) a picture of each.
+#include "app/OpLogin.h"
+#include "app/about.h"
+#include "app/mainFrm.h"
+#include "app/modiPass.h"
+#include "desk.h"
+#include "masterdata/cktype.h"
+#include "masterdata/hwxh.h"
+#include "masterdata/jhdw.h"
+#include "masterdata/jxs.h"
+#include "masterdata/oper.h"
+#include "outbound/ck.h"
+#include "pickers/jxsSelect.h"
+#include "pickers/xhSelect.h"
+#include "queries/ckmx.h"
+#include "queries/goodscriteria.h"
+#include "queries/query.h"
+#include "stockin/rkgl.h"
+#include "storesales/mc.h"
+#include "storesales/mccx.h"
+#include "storesales/querymc.h"
+#include "storesales/salesquery.h"
+#include "support/screen.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using namespace testing_support;
+
+namespace {
+
+// The everyday data and what the windows need around them.
+struct Desk {
+    TestDb db;
+    ScriptedPrompter prompts;
+    ScriptedModals modals; // the main window's login, answered as admin
+    data::DataSet operators{db.conn()};
+
+    Desk() {
+        screens_test::fillDesk(db.conn());
+        operators.setSql("select * from operator");
+        operators.setTable("operator", "op_id");
+        operators.open();
+    }
+};
+
+// One window of the program: its class, how it is made, and the box a user
+// types into first (empty where there is none to type into).
+struct Window {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(Desk&)> make;
+    const char* firstBox;
+    // What a clerk has done in the window before it is pictured.
+    std::function<void(QWidget&)> work = {};
+};
+
+template <class T>
+T* in(QWidget& w, const char* name) {
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+// Three units issued to a dealer with a long name and a remark.
+void issueThree(QWidget& w) {
+    in<QComboBox>(w, "cmbXh")->setEditText("ThinkPad-X1C-Gen11");
+    in<QComboBox>(w, "cmbKhmc")->setEditText("宁波恒达科技发展有限公司");
+    in<QLineEdit>(w, "edtPjh")->setText("FP20250311-00456");
+    in<QPlainTextEdit>(w, "memRemark")->setPlainText("客户自提，已核对外箱序列号与保修卡");
+    for (const char* code : {"6901234567901", "6901234567902", "6901234567903"}) {
+        in<QLineEdit>(w, "edtTxm")->setText(code);
+        in<QPushButton>(w, "btnCk")->click();
+    }
+}
+
+// Three units registered with a long remark.
+void registerThree(QWidget& w) {
+    in<QComboBox>(w, "cmbXh")->setEditText("ThinkPad-X1C-Gen11");
+    in<QComboBox>(w, "dlkDwmcPL")->setCurrentIndex(0);
+    in<QLineEdit>(w, "edtNum")->setText("3");
+    in<QPlainTextEdit>(w, "memRemark")->setPlainText("第二批到货，外箱完好，随箱附保修卡与发票");
+    in<QPushButton>(w, "btnAdd")->click();
+}
+
+template <class W>
+Window plain(const char* name, const char* firstBox) {
+    return {name, [](Desk& d) { return std::make_unique<W>(d.db.conn()); }, firstBox};
+}
+
+const std::vector<Window>& windows() {
+    static const std::vector<Window> w = {
+        {"TmainFrm",
+         [](Desk& d) {
+             d.modals.steps.push_back([](QDialog& login) {
+                 login.findChild<QLineEdit*>("edtName")->setText("admin");
+                 login.findChild<QPushButton*>("btnOk")->click();
+             });
+             return std::make_unique<TmainFrm>(d.db.conn(), app::Openers{});
+         },
+         ""},
+        plain<TOpLoginFrm>("TOpLoginFrm", "edtName"),
+        {"TmodiPassFrm", [](Desk& d) { return std::make_unique<TmodiPassFrm>(d.operators); }, "edtOne"},
+        {"TaboutFrm", [](Desk&) { return std::make_unique<TaboutFrm>(); }, ""},
+        {"TrkglFrm", plain<TrkglFrm>("", "").make, "cmbXh", registerThree},
+        {"TckFrm", plain<TckFrm>("", "").make, "cmbXh", issueThree},
+        plain<TmcFrm>("TmcFrm", "edtGjrq"),
+        plain<TquerymcFrm>("TquerymcFrm", "edttxm"),
+        {"TmccxFrm",
+         [](Desk& d) {
+             auto w = std::make_unique<TmccxFrm>(d.db.conn());
+             storesales::SalesQuery all;
+             all.purchase = storesales::DayRange{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+             w->sqlWhere = storesales::salesCriteria(all);
+             return w;
+         },
+         "edtGjrq"},
+        plain<TqueryFrm>("TqueryFrm", "cmbXh"),
+        {"TckmxFrm",
+         [](Desk& d) {
+             auto w = std::make_unique<TckmxFrm>(d.db.conn());
+             queries::GoodsQuery all;
+             all.stockIn = queries::DayRange{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+             w->sqlWhere = queries::goodsCriteria(all);
+             return w;
+         },
+         "edtTxm"},
+        plain<TxhSelectFrm>("TxhSelectFrm", "DBGrid1"),
+        plain<TjxsSelectFrm>("TjxsSelectFrm", "DBGrid1"),
+        plain<TjhdwFrm>("TjhdwFrm", "edtDwmc"),
+        plain<TcktypeFrm>("TcktypeFrm", "dbgType"),
+        plain<ThwxhFrm>("ThwxhFrm", "cmbType"),
+        plain<TjxsFrm>("TjxsFrm", "dbgJx"),
+        plain<TOperFrm>("TOperFrm", "dbgOper"),
+    };
+    return w;
+}
+
+} // namespace
+
+TEST(EveryWindow, AllEighteenAreHere) {
+    QStringList names;
+    for (const Window& w : windows())
+        names << w.name;
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 18);
+}
+
+// Opened, each window puts the focus into the first box a user types into,
+// never into a box that only shows (货物查询's 序号) or a list that only shows.
+TEST(EveryWindow, TheFocusStartsInTheFirstBoxAUserTypesInto) {
+    for (const Window& made : windows()) {
+        if (!*made.firstBox)
+            continue;
+        SCOPED_TRACE(made.name);
+        Desk d;
+        const std::unique_ptr<QWidget> w = made.make(d);
+        activate(w.get());
+        QWidget* box = w->findChild<QWidget*>(QString::fromLatin1(made.firstBox));
+        ASSERT_NE(box, nullptr) << made.firstBox;
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(hasFocusIn(w.get(), box))
+            << "the focus is in " << (focus ? focus->objectName().toStdString() : "nothing") << ", not "
+            << made.firstBox;
+        EXPECT_TRUE(d.prompts.shown.empty()) << d.prompts.last().toStdString();
+    }
+}
+
+// Enter on a focused button presses that button, in every window.
+TEST(EveryWindow, EnterOnAFocusedButtonPressesIt) {
+    for (const Window& made : windows()) {
+        SCOPED_TRACE(made.name);
+        Desk d;
+        const std::unique_ptr<QWidget> w = made.make(d);
+        activate(w.get());
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b))
+                continue;
+            if (!b->isVisibleTo(w.get()) || !b->isEnabled() || b->focusPolicy() == Qt::NoFocus)
+                continue;
+            // Only the press is looked at: what the button does is tested with its window.
+            QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+            QSignalSpy pressed(b, &QAbstractButton::clicked);
+            if (!b->isVisible()) // on a page not shown
+                continue;
+            b->setFocus();
+            pressKey(Qt::Key_Return);
+            EXPECT_EQ(pressed.count(), 1) << b->objectName().toStdString() << " " << b->text().toStdString();
+        }
+    }
+}
+
+// At the size they open with on a desk of 1366x768, the store sales windows
+// show every column of their sales list, a date with its time of day whole.
+TEST(EveryWindow, TheStoreSalesListsShowAllTheirColumnsAtADesksSize) {
+    for (const char* name : {"TmcFrm", "TmccxFrm"}) {
+        SCOPED_TRACE(name);
+        const auto made = std::find_if(windows().begin(), windows().end(),
+                                       [&](const Window& w) { return QLatin1String(w.name) == QLatin1String(name); });
+        Desk d;
+        const std::unique_ptr<QWidget> w = made->make(d);
+        w->resize(1340, 700); // what a 1366x768 screen leaves a window inside its frame
+        w->show();
+        QApplication::processEvents();
+        auto* sales = w->findChild<ui::DataGrid*>("dbgMcxs");
+        ASSERT_EQ(sales->model()->columnCount(), 12);
+        EXPECT_LE(sales->horizontalHeader()->length(), sales->viewport()->width());
+        const QString bought = sales->model()->index(0, 1).data().toString();
+        EXPECT_TRUE(bought.contains(':')) << bought.toStdString(); // the data has a time of day
+        EXPECT_GE(sales->columnWidth(1), sales->fontMetrics().horizontalAdvance(bought) + 8);
+    }
+}
+
+// Pictures of every window as a user has it in front of them, for looking at
+// (run under xvfb-run at 1366x768: see the README). Each window must fit the
+// screen.
+TEST(EveryWindow, Grab) {
+    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
+    QDir().mkpath(dir);
+    for (const Window& made : windows()) {
+        SCOPED_TRACE(made.name);
+        Desk d;
+        const std::unique_ptr<QWidget> w = made.make(d);
+        activate(w.get());
+        if (made.work)
+            made.work(*w);
+        QTest::qWait(50);
+        const QRect screen = w->screen()->availableGeometry();
+        EXPECT_LE(w->frameGeometry().width(), screen.width());
+        EXPECT_LE(w->frameGeometry().height(), screen.height());
+        EXPECT_TRUE(w->grab().save(dir + "/" + made.name + ".png"));
+        EXPECT_TRUE(d.prompts.shown.empty()) << d.prompts.last().toStdString();
+    }
+}
