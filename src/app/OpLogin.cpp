@@ -4,6 +4,7 @@
 #include "app/passwords.h"
 #include "core/codes.h"
 #include "core/text.h"
+#include "data/session.h"
 #include "ui/forms.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
@@ -189,6 +190,9 @@ void TOpLoginFrm::btnOkClick() {
         adoqLogin_.setCurrentRow(row);
         hashPlainPassword(password);
         loggedIn_ = true;
+        // Who works at this desk from now on, as every change of a unit records it.
+        data::session::setOperator(adoqLogin_.value(QStringLiteral("op_code")).toString(),
+                                   adoqLogin_.value(QStringLiteral("op_name")).toString());
         accept();
     });
 }

@@ -1,6 +1,7 @@
 // Which window each menu item opens. Each window folder adds its entries here.
 #include "app/copies.h"
 #include "app/openers.h"
+#include "history/hwll.h"
 #include "masterdata/cktype.h"
 #include "masterdata/hwxh.h"
 #include "masterdata/jhdw.h"
@@ -40,16 +41,15 @@ Opener modeless(db::Connection& conn) {
 } // namespace
 
 Openers windowOpeners(db::Connection& conn) {
-    Openers openers = {
-        {QStringLiteral("nIN"), modal<TrkglFrm>(conn)},   {QStringLiteral("nJxck"), modal<TckFrm>(conn)},
-        {QStringLiteral("nJhdw"), modal<TjhdwFrm>(conn)}, {QStringLiteral("nCplb"), modal<TcktypeFrm>(conn)},
-        {QStringLiteral("nCpxh"), modal<ThwxhFrm>(conn)}, {QStringLiteral("nJxszl"), modal<TjxsFrm>(conn)},
-        {QStringLiteral("nCzy"), modal<TOperFrm>(conn)},  {QStringLiteral("nJxscx"), modeless<TqueryFrm>(conn)},
-        {QStringLiteral("nMcxs"), modal<TmcFrm>(conn)},   {QStringLiteral("nMccx"), modeless<TquerymcFrm>(conn)},
+    return {
+        {QStringLiteral("nIN"), modal<TrkglFrm>(conn)},      {QStringLiteral("nJxck"), modal<TckFrm>(conn)},
+        {QStringLiteral("nJhdw"), modal<TjhdwFrm>(conn)},    {QStringLiteral("nCplb"), modal<TcktypeFrm>(conn)},
+        {QStringLiteral("nCpxh"), modal<ThwxhFrm>(conn)},    {QStringLiteral("nJxszl"), modal<TjxsFrm>(conn)},
+        {QStringLiteral("nCzy"), modal<TOperFrm>(conn)},     {QStringLiteral("nJxscx"), modeless<TqueryFrm>(conn)},
+        {QStringLiteral("nMcxs"), modal<TmcFrm>(conn)},      {QStringLiteral("nMccx"), modeless<TquerymcFrm>(conn)},
+        {QStringLiteral("nHwll"), modeless<ThwllFrm>(conn)}, {QStringLiteral("nKchz"), modeless<TkchzFrm>(conn)},
         {QStringLiteral("nBackup"), backupCommand(conn)},
     };
-    openers.insert(QStringLiteral("nKchz"), modeless<TkchzFrm>(conn));
-    return openers;
 }
 
 } // namespace app

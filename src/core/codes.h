@@ -23,4 +23,29 @@ inline const QString kStore = QStringLiteral("mc");
 inline const QString kUnfinished = QStringLiteral("否");
 inline const QString kFinished = QStringLiteral("完工");
 
+// hwll.cz: what happened to a unit, as its history names it.
+enum class UnitEvent {
+    StockIn,     // 入库: registered
+    Issue,       // 出库: issued to a dealer's customer
+    CancelIssue, // 取消出库: the issue taken back
+    StoreSale,   // 卖场销售: sold under a store sale
+    StoreCancel, // 卖场取消: taken back out of its sale
+    Return,      // 退回: back into stock as its sale was deleted
+    Correction,  // 修改: corrected by hand
+    Deletion,    // 删除: deleted
+};
+inline QString eventText(UnitEvent e) {
+    switch (e) {
+    case UnitEvent::StockIn: return QStringLiteral("入库");
+    case UnitEvent::Issue: return QStringLiteral("出库");
+    case UnitEvent::CancelIssue: return QStringLiteral("取消出库");
+    case UnitEvent::StoreSale: return QStringLiteral("卖场销售");
+    case UnitEvent::StoreCancel: return QStringLiteral("卖场取消");
+    case UnitEvent::Return: return QStringLiteral("退回");
+    case UnitEvent::Correction: return QStringLiteral("修改");
+    case UnitEvent::Deletion: return QStringLiteral("删除");
+    }
+    return {};
+}
+
 } // namespace core::codes

@@ -82,6 +82,24 @@ const std::vector<Table>& tables() {
           {"czy", Kind::Text, 2, "操作员"},
           {"password", Kind::Text, 128, "密码"}}},
         {"area", {{"area_name", Kind::Text, 20, "地区"}}},
+        // The history of the goods units: one row for every change of a unit,
+        // written with it and never changed or deleted, so it outlives the unit.
+        // Model, bar code, bill, customer and state are the unit's after the change.
+        {"hwll",
+         {{"llid", Kind::Key, 0, "履历序号"},
+          {"hwid", Kind::Integer, 0, "序号"},
+          {"czsj", Kind::Date, 0, "时间"},
+          {"op_code", Kind::Text, 6, "操作代码"},
+          {"op_name", Kind::Text, 8, "操作员"},
+          {"gzz", Kind::Text, 255, "工作站"},
+          {"cz", Kind::Text, 8, "操作"},
+          {"hwmc", Kind::Text, 30, "货物型号"},
+          {"txm", Kind::Text, 35, "条形码"},
+          {"pjh", Kind::Text, 50, "票据号"},
+          {"khmc", Kind::Text, 50, "客户名称"},
+          {"if_in", Kind::Text, 4, "出入库"},
+          {"nr", Kind::Text, 2000, "内容"}},
+         false},
     };
     return t;
 }
@@ -125,6 +143,9 @@ const std::vector<Index>& indexes() {
         {"hwxh_xh", "hwxh", "xh", true},
         {"hwxh_type_name", "hwxh", "type_name", false},
         {"jxs_dq", "jxs", "dq", false},
+        {"hwll_hwid", "hwll", "hwid", false},
+        {"hwll_txm", "hwll", "txm", false},
+        {"hwll_czsj", "hwll", "czsj", false},
     };
     return i;
 }

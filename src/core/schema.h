@@ -11,8 +11,9 @@ namespace core::schema {
 
 // Marks that tell this system's database file from any other file. Version 2
 // gave the models a hidden key (hwxh.xh_id); version 3 widened the store sale
-// number of a unit (hwgl.mcid) to the range of mcxs.mcid.
-constexpr int kSchemaVersion = 3;
+// number of a unit (hwgl.mcid) to the range of mcxs.mcid; version 4 added the
+// history of the units (hwll).
+constexpr int kSchemaVersion = 4;
 int applicationId();
 
 // The name of the database file in the working directory.
@@ -37,6 +38,7 @@ struct Column {
 struct Table {
     const char* name;
     std::vector<Column> columns;
+    bool inOldFile = true; // the old system's Access file had it, and an import fills it
 };
 
 const std::vector<Table>& tables();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,6 +170,10 @@ public:
     void clearFilter();
     bool hasFilter() const { return filterField_ >= 0; }
 
+    // What the list's updates of goods units are recorded as in their history:
+    // 修改 unless a command says what it does (see RecordedAs).
+    void setUnitEvent(std::optional<core::codes::UnitEvent> event) { writer_.setUnitEvent(event); }
+
     // Hooks. beforePost may throw Abort to keep the row open without storing it.
     std::function<void(DataSet&)> beforePost;
     std::function<void(DataSet&)> afterInsert;
@@ -257,6 +262,19 @@ public:
     ~ControlsDisabled() { list_.enableControls(); }
     ControlsDisabled(const ControlsDisabled&) = delete;
     ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    DataSet& list_;
+};
+
+// Records the list's updates of goods units as `event` for a scope: a command
+// that writes a unit through its list says what it does.
+class RecordedAs {
+public:
+    RecordedAs(DataSet& list, core::codes::UnitEvent event) : list_(list) { list_.setUnitEvent(event); }
+    ~RecordedAs() { list_.setUnitEvent(std::nullopt); }
+    RecordedAs(const RecordedAs&) = delete;
+    RecordedAs& operator=(const RecordedAs&) = delete;
 
 private:
     DataSet& list_;

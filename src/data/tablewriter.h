@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/codes.h"
 #include "db/connection.h"
 #include "db/errors.h"
 
@@ -23,15 +24,21 @@ public:
     StaleRow();
 };
 
+class UnitHistory;
+
 // The statements that write the rows of one list to its table: insert, and
 // update and delete of a stored row. A stored row is found by its key and
 // every value it was read with, compared exactly as the file holds them, so
 // that a change made at another desk in between is never overwritten: then
 // no row matches and StaleRow is thrown. Values that do not fit their column
 // are refused before anything is written, naming the field and its limit.
+// Every write of a goods unit (table hwgl) is recorded in the units' history
+// with it, all or nothing: a new unit as 入库, a change as 修改 with each
+// changed cell's old and new value, a deleted unit as 删除 with its values.
 class TableWriter {
 public:
-    explicit TableWriter(db::Connection& conn) : conn_(conn) {}
+    explicit TableWriter(db::Connection& conn);
+    ~TableWriter();
 
     // With autoKey the database assigns the key of a new row.
     void setTable(const QString& table, const QString& key, bool autoKey);
@@ -65,6 +72,10 @@ public:
     // The refusal of a value for a column, or an empty text when it fits.
     QString refusal(const QString& column, const db::Value& value) const;
 
+    // What the updates of goods units are recorded as: 修改 unless a command
+    // says what it does (a unit taken back out of its sale).
+    void setUnitEvent(std::optional<core::codes::UnitEvent> event) { unitEvent_ = event; }
+
 private:
     // Whether an insert sets this cell.
     bool inserts(const QString& column, const db::Value& value) const;
@@ -72,6 +83,8 @@ private:
                       db::Params& params) const;
     void refuseUnfit(const std::vector<QString>& columns, const std::vector<db::Value>& values,
                      const std::vector<bool>* changed) const;
+    // The unit's number among the cells, for its history; refuses a list without it.
+    qint64 unitOf(const std::vector<QString>& columns, const std::vector<db::Value>& cells) const;
 
     db::Connection& conn_;
     // The last insert prepared: a batch of new rows sets the same columns
@@ -85,6 +98,8 @@ private:
     QString table_;
     QString key_;
     bool autoKey_ = true;
+    std::unique_ptr<UnitHistory> history_; // when the table holds the goods units
+    std::optional<core::codes::UnitEvent> unitEvent_;
 };
 
 } // namespace data

@@ -59,6 +59,21 @@ const Layout& storeListLayout() {
     return l;
 }
 
+const Layout& unitHistoryLayout() {
+    static const Layout l{QStringLiteral("货物履历"),
+                          {{QStringLiteral("时间"), QStringLiteral("czsj")},
+                           {QStringLiteral("操作员"), QStringLiteral("czy")},
+                           {QStringLiteral("工作站"), QStringLiteral("gzz")},
+                           {QStringLiteral("操作"), QStringLiteral("cz")},
+                           {QStringLiteral("序号"), QStringLiteral("hwid")},
+                           {QStringLiteral("货物型号"), QStringLiteral("hwmc")},
+                           {QStringLiteral("条形码"), QStringLiteral("txm")},
+                           {QStringLiteral("票据号"), QStringLiteral("pjh")},
+                           {QStringLiteral("客户名称"), QStringLiteral("khmc")},
+                           {QStringLiteral("内容"), QStringLiteral("nr")}}};
+    return l;
+}
+
 const Layout& stockSummaryLayout() {
     static const Layout l{QStringLiteral("库存汇总"),
                           {{QStringLiteral("货物型号"), QStringLiteral("xh")},

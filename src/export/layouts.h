@@ -18,10 +18,11 @@ struct Layout {
     std::vector<LayoutColumn> columns;
 };
 
-const Layout& goodsListLayout();  // "仓库查询统计"
-const Layout& storeSalesLayout(); // "买场销售查询统计"
-const Layout& dealerListLayout(); // "经销商信息"
-const Layout& storeListLayout();  // "卖场信息"
+const Layout& goodsListLayout();   // "仓库查询统计"
+const Layout& storeSalesLayout();  // "买场销售查询统计"
+const Layout& dealerListLayout();  // "经销商信息"
+const Layout& storeListLayout();   // "卖场信息"
+const Layout& unitHistoryLayout(); // "货物履历"
 // One row per model and a totals row; the figures are counts of units.
 const Layout& stockSummaryLayout(); // "库存汇总"
 

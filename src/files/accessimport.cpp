@@ -173,6 +173,8 @@ QString nameOf(const SchemaColumn& c) { return QString::fromLatin1(c.name); }
 std::vector<Part> plan(const Source& source, std::vector<Problem>& problems, QStringList& others) {
     std::vector<Part> parts;
     for (const SchemaTable& t : core::schema::tables()) {
+        if (!t.inOldFile)
+            continue; // the new database starts it empty
         const QString name = QString::fromLatin1(t.name);
         const Table* from = nullptr;
         for (const Table& s : source.tables())

@@ -87,6 +87,12 @@ void rebuild(db::Connection& conn, const QString& name) {
     createIndexes(conn, name);
 }
 
+// Adds a table that came with a later version, with its indexes.
+void addTable(db::Connection& conn, const QString& name) {
+    conn.exec(tableDdl(*core::schema::table(name), name));
+    createIndexes(conn, name);
+}
+
 } // namespace
 
 void createDatabase(const QString& path) { createDatabase(path, {}); }
@@ -159,6 +165,8 @@ int upgradeDatabase(const QString& path) {
             rebuild(*conn, QStringLiteral("hwxh"));
         if (version < 3)
             rebuild(*conn, QStringLiteral("hwgl"));
+        if (version < 4)
+            addTable(*conn, QStringLiteral("hwll")); // the units' history starts here
         conn->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         tx.commit();
     }

@@ -220,6 +220,14 @@ std::unique_ptr<db::Connection> open(const QString& uri) {
 int upgrade(const QString& uri) {
     qint64 version = 0;
     auto conn = openMarked(uri, version);
+    // All steps or none: a failure leaves the database as it was. The steps
+    // are the file's: models got a key in version 2, a unit's store sale
+    // number a wider range in version 3, the units' history (which starts
+    // here) in version 4. Under a lock on the marks, so that two upgrades at
+    // once run the steps once.
+    db::Transaction tx(*conn);
+    conn->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(kMarks));
+    version = conn->scalar(QStringLiteral("SELECT version FROM %1").arg(kMarks)).toInt();
     if (version > kSchemaVersion)
         throw db::DbError(QStringLiteral("数据库服务器 %1 上的数据库版本 (%2) 比程序 (%3) 新，不能升级")
                               .arg(conn->fileName())
@@ -227,14 +235,15 @@ int upgrade(const QString& uri) {
                               .arg(kSchemaVersion));
     if (version == kSchemaVersion)
         return 0;
-    // All steps or none: a failure leaves the database as it was. The steps
-    // are the file's: models got a key in version 2, a unit's store sale
-    // number a wider range in version 3.
-    db::Transaction tx(*conn);
     if (version < 2)
         rebuild(*conn, QStringLiteral("hwxh"));
     if (version < 3)
         rebuild(*conn, QStringLiteral("hwgl"));
+    if (version < 4) {
+        conn->exec(tableDdl(*core::schema::table(QStringLiteral("hwll")), QStringLiteral("hwll")));
+        for (const QString& ix : indexDdl(QStringLiteral("hwll")))
+            conn->exec(ix);
+    }
     conn->exec(QStringLiteral("UPDATE %1 SET version = %2").arg(kMarks).arg(kSchemaVersion));
     tx.commit();
     return static_cast<int>(version);

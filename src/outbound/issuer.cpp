@@ -3,6 +3,7 @@
 #include "core/codes.h"
 #include "core/schema.h"
 #include "core/text.h"
+#include "data/unithistory.h"
 #include "db/dates.h"
 #include "units/take.h"
 
@@ -61,6 +62,9 @@ IssueOutcome Issuer::issue(const IssueRequest& r) {
         {kIssued, db::textOrNull(barcode), db::textOrNull(bill), db::textOrNull(remark), db::Value(r.date), customer});
     if (!hwid)
         return {IssueResult::NoStock};
+    history_.record(core::codes::UnitEvent::Issue, *hwid,
+                    data::UnitHistory::values({QStringLiteral("ckrq"), QStringLiteral("remark")},
+                                              {db::Value(r.date), db::textOrNull(remark)}));
     t.commit();
     return {IssueResult::Issued, *hwid};
 }
@@ -72,14 +76,47 @@ const QStringList& Issuer::checkedColumns() {
 }
 
 bool Issuer::cancel(const IssuedUnit& unit) {
+    const QStringList& columns = checkedColumns();
+    db::Transaction t(conn_);
+    // What is taken back, as the history tells it: the values the list showed,
+    // or else those the file holds now; the update goes ahead only while the
+    // unit still holds them.
+    db::Params read = unit.read;
+    if (read.size() < static_cast<size_t>(columns.size())) {
+        auto st =
+            conn_.prepare(QStringLiteral("select %1 from hwgl where hwid = ?").arg(columns.join(QStringLiteral(", "))));
+        st->bindAll({unit.hwid});
+        if (!st->step())
+            return false;
+        read.clear();
+        for (int i = 0; i < columns.size(); ++i) {
+            // As stored, a date as its text, as a list holds what it read.
+            const auto text = st->utf8(i);
+            read.push_back(st->kind(i) == db::CellKind::Null
+                               ? db::Value()
+                               : db::Value(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+        }
+    }
     QString sql = QStringLiteral("update hwgl set txm = null, if_in = ?, pjh = null, ckrq = null, "
                                  "khmc = null where hwid = ? and if_in = ?");
     db::Params params = {kInStock, unit.hwid, kIssued};
-    for (int i = 0; i < checkedColumns().size() && i < static_cast<int>(unit.read.size()); ++i) {
-        sql += QStringLiteral(" and ") + conn_.sameValue(checkedColumns()[i], unit.read[i].ifText() != nullptr);
-        params.push_back(unit.read[i]);
+    for (int i = 0; i < columns.size(); ++i) {
+        sql += QStringLiteral(" and ") + conn_.sameValue(columns[i], read[i].ifText() != nullptr);
+        params.push_back(read[i]);
     }
-    return conn_.exec(sql, params) == 1;
+    if (conn_.exec(sql, params) != 1)
+        return false;
+    // Bar code, issue date, customer and bill emptied, the state back to stock
+    // (in the order of the unit's columns, as a list tells its changes).
+    const std::vector<QString> changed = {QStringLiteral("txm"), QStringLiteral("ckrq"), QStringLiteral("if_in"),
+                                          QStringLiteral("khmc"), QStringLiteral("pjh")};
+    history_.record(
+        core::codes::UnitEvent::CancelIssue, unit.hwid,
+        data::UnitHistory::changes(changed, {read[0], read[3], kIssued, read[2], read[1]},
+                                   {db::Value(), db::Value(), kInStock, db::Value(), db::Value()},
+                                   {!read[0].isNull(), !read[3].isNull(), true, !read[2].isNull(), !read[1].isNull()}));
+    t.commit();
+    return true;
 }
 
 } // namespace outbound

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/unithistory.h"
 #include "db/connection.h"
 
 #include <QDate>
@@ -45,7 +46,7 @@ struct IssuedUnit {
 // twice nor give one bar code to two issued units.
 class Issuer {
 public:
-    explicit Issuer(db::Connection& conn) : conn_(conn) {}
+    explicit Issuer(db::Connection& conn) : conn_(conn), history_(conn) {}
 
     // Checks in this order: model given, every entry fits its column, bar code
     // not carried by any issued unit (an empty bar code is not checked),
@@ -61,6 +62,7 @@ public:
 
 private:
     db::Connection& conn_;
+    data::UnitHistory history_; // its statement prepared once for many presses
 };
 
 } // namespace outbound

@@ -3,6 +3,7 @@
 #include "core/codes.h"
 #include "export/exporter.h"
 #include "export/layouts.h"
+#include "history/hwll.h"
 #include "queries/corrections.h"
 #include "queries/goodscriteria.h"
 #include "ui/countbox.h"
@@ -125,6 +126,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     btnSave = ui::button(QStringLiteral("保存 &s."), QStringLiteral("btnSave"), this);
     btnDel = ui::button(QStringLiteral("删除 &d."), QStringLiteral("btnDel"), this);
     BitBtn2 = ui::button(QStringLiteral("Excel"), QStringLiteral("BitBtn2"), this);
+    btnHwll = ui::button(QStringLiteral("履历 &h"), QStringLiteral("btnHwll"), this);
     btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     cbxTotal = new QCheckBox(QStringLiteral("统计记录数"), this);
     cbxTotal->setObjectName(QStringLiteral("cbxTotal"));
@@ -137,6 +139,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     buttons->addWidget(btnSave);
     buttons->addWidget(btnDel);
     buttons->addWidget(BitBtn2);
+    buttons->addWidget(btnHwll);
     buttons->addWidget(btnClose);
     auto* top = new QVBoxLayout(this);
     top->addWidget(panel);
@@ -147,6 +150,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     connect(btnSave, &QPushButton::clicked, this, &TckmxFrm::btnSaveClick);
     connect(btnDel, &QPushButton::clicked, this, &TckmxFrm::btnDelClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TckmxFrm::BitBtn2Click);
+    connect(btnHwll, &QPushButton::clicked, this, &TckmxFrm::btnHwllClick);
     // Esc closes as well (QDialog rejects on Esc); what is pending is not stored.
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(&adsHwgl_, &data::DataSet::resetDone, this, &TckmxFrm::enablePanel);
@@ -232,5 +236,16 @@ void TckmxFrm::BitBtn2Click() {
         // thirteen inputs follow once at the end, not at every unit.
         data::ControlsDisabled quiet(adsHwgl_);
         exporting::exportToSpreadsheet(this, adsHwgl_, exporting::goodsListLayout());
+    });
+}
+
+void TckmxFrm::btnHwllClick() {
+    ui::guard([&] {
+        if (!adsHwgl_.isOpen() || adsHwgl_.isEmpty())
+            return;
+        // The records in the file: a change still being typed is not one of them.
+        ThwllFrm history(conn_, this);
+        history.showUnit(adsHwgl_.value(QStringLiteral("hwid")).toInt());
+        ui::runModal(history);
     });
 }

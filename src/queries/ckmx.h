@@ -40,6 +40,7 @@ public slots:
     void btnSaveClick();
     void btnDelClick();
     void BitBtn2Click();
+    void btnHwllClick();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -73,6 +74,7 @@ private:
     QPushButton* btnSave = nullptr;
     QPushButton* btnDel = nullptr;
     QPushButton* BitBtn2 = nullptr;
+    QPushButton* btnHwll = nullptr;
     QPushButton* btnClose = nullptr;
     QCheckBox* cbxTotal = nullptr;
 };

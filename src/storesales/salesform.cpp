@@ -505,6 +505,7 @@ void SalesForm::nn1Click() {
         adsMcxshp_.setValue(QStringLiteral("pjh"), db::Value());
         adsMcxshp_.setValue(QStringLiteral("ckrq"), db::Value());
         adsMcxshp_.setValue(QStringLiteral("khmc"), db::Value());
+        const data::RecordedAs taken(adsMcxshp_, core::codes::UnitEvent::StoreCancel);
         adsMcxshp_.post();
     });
     if (!attempted)

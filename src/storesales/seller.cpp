@@ -3,7 +3,10 @@
 #include "core/codes.h"
 #include "core/schema.h"
 #include "core/text.h"
+#include "data/unithistory.h"
 #include "units/take.h"
+
+#include <vector>
 
 namespace storesales {
 
@@ -38,13 +41,26 @@ SaleOutcome Seller::sell(const SaleRequest& r, const std::function<void()>& hold
         {r.mcid, kIssued, khmc, db::Value(r.date), db::textOrNull(r.tel), db::textOrNull(r.address)});
     if (!hwid)
         return {SaleResult::NoStock, 0, {}};
+    history_.record(core::codes::UnitEvent::StoreSale, *hwid,
+                    data::UnitHistory::values({QStringLiteral("mcid"), QStringLiteral("ckrq"), QStringLiteral("khtel"),
+                                               QStringLiteral("khaddress")},
+                                              {r.mcid, db::Value(r.date), r.tel, r.address}));
     t.commit();
     return {SaleResult::Sold, *hwid, {}};
 }
 
 int Seller::returnUnits(qint64 mcid) {
-    return conn_.exec(QStringLiteral("update hwgl set if_in = ? where mcid = ? and if_in = ?"),
-                      {kInStock, mcid, kIssued});
+    std::vector<qint64> returned;
+    {
+        auto st =
+            conn_.prepare(QStringLiteral("update hwgl set if_in = ? where mcid = ? and if_in = ? returning hwid"));
+        st->bindAll({kInStock, mcid, kIssued});
+        while (st->step())
+            returned.push_back(st->value(0).toInt());
+    }
+    history_.record(core::codes::UnitEvent::Return, returned,
+                    data::UnitHistory::values({QStringLiteral("mcid")}, {mcid}));
+    return static_cast<int>(returned.size());
 }
 
 std::optional<HeldBarcode> Seller::heldElsewhere(const QString& txm, qint64 hwid) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/unithistory.h"
 #include "db/connection.h"
 
 #include <QDate>
@@ -42,7 +43,7 @@ struct HeldBarcode {
 // takes back a unit that has left it.
 class Seller {
 public:
-    explicit Seller(db::Connection& conn) : conn_(conn) {}
+    explicit Seller(db::Connection& conn) : conn_(conn), history_(conn) {}
 
     // Sells the lowest hwid in stock whose model is the whole text (letter case
     // ignored) to the sale, in one write transaction. A joined store:customer
@@ -53,7 +54,7 @@ public:
     SaleOutcome sell(const SaleRequest& r, const std::function<void()>& holdSale = {});
 
     // Puts back into stock the units still issued under the sale; only their
-    // state changes. Runs inside the caller's transaction.
+    // state changes. Runs inside the caller's transaction (their history as well).
     int returnUnits(qint64 mcid);
 
     // Another issued unit (not `hwid` itself) carrying the bar code, if any.
@@ -61,6 +62,7 @@ public:
 
 private:
     db::Connection& conn_;
+    data::UnitHistory history_; // its statements prepared once for many sales
 };
 
 // The warning of the entry window when a bar code is already issued.

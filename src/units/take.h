@@ -13,8 +13,9 @@ namespace units {
 // lowest number among those in stock at the moment of the write, setting
 // `assignments` ("if_in = ?, khmc = ?, ...") to `values` on it. The update only
 // takes a unit that is still in stock: should another desk have taken the one
-// chosen, the next lowest is tried. Runs in the caller's transaction. Returns
-// the unit's hwid, or nothing when the model has no unit in stock.
+// chosen, the next lowest is tried. Runs in the caller's transaction, in which
+// the caller records the unit's history. Returns the unit's hwid, or nothing
+// when the model has no unit in stock.
 std::optional<qint64> takeLowestInStock(db::Connection& conn, const QString& model, const QString& assignments,
                                         const db::Params& values);
 

@@ -1,6 +1,7 @@
 #include "app/OpLogin.h"
 #include "app/modiPass.h"
 #include "app/passwords.h"
+#include "data/session.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
 
@@ -225,13 +226,17 @@ TEST_P(Login, FourthPressEndsTheLoginEvenWithTheRightEntries) {
 TEST_P(Login, ThirdAttemptMayStillSucceed) {
     Logins t;
     t.addOperator("li", "李空", "");
+    data::session::setOperator({}, {});
     TOpLoginFrm w(t.db.conn());
     w.show();
     tryLogin(w, "li", "wrong");
     tryLogin(w, "li", "wrong");
+    // Who the history of the units names: nobody until a login succeeds.
+    EXPECT_EQ(data::session::operatorCode(), "");
     tryLogin(w, "li", "");
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(w.operatorField("op_code"), "li");
+    EXPECT_EQ(data::session::operatorCode() + "|" + data::session::operatorName(), "li|李空");
 }
 
 TEST_P(Login, ExitButtonEscAndCloseBoxCancel) {

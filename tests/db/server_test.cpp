@@ -207,6 +207,13 @@ TEST_F(Server, CopyOfAFileKeepsEveryRowAndKeyAndGoesOnCountingAfterThem) {
                 i % 3 ? db::Value() : db::Value(QDate(2024, 6, 1)), i % 2 ? "出" : "入",
                 i % 5 ? db::Value() : db::Value(1)});
     f.exec("delete from hwgl where hwid >= 449"); // a key once given is not given again
+    // The units' history, a record once given not given again either.
+    for (int i = 1; i <= 3; ++i)
+        f.exec("insert into hwll (hwid, czsj, op_code, op_name, gzz, cz, hwmc, txm, if_in, nr) "
+               "values (?, ?, 'zs01', '张三', ?, '出库', 'TP-X1', ?, '出', ?)",
+               {i, QDateTime(QDate(2024, 3, i), QTime(9, 30, 15)), i == 2 ? db::Value() : db::Value("前台一号"),
+                QString("TX%1").arg(i), QString("出库日期：2024-06-0%1").arg(i)});
+    f.exec("delete from hwll where llid = 3");
 
     const QString name = QString("velmora_copy_%1").arg(getpid());
     auto admin = db::openPostgres(serverUri());
@@ -226,6 +233,8 @@ TEST_F(Server, CopyOfAFileKeepsEveryRowAndKeyAndGoesOnCountingAfterThem) {
         }
         s->exec("insert into hwgl (hwmc) values ('TP-X1')");
         EXPECT_EQ(s->lastInsertId(), 451);
+        s->exec("insert into hwll (hwid, cz) values (1, '删除')");
+        EXPECT_EQ(s->lastInsertId(), 4);
         // A second copy into a database that holds the tables is refused whole.
         EXPECT_THROW(files::schema::server::copy(file.path(), uri), db::DbError);
         EXPECT_EQ(s->scalar("select count(*) from hwgl").toInt(), 449);

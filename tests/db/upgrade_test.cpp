@@ -8,11 +8,12 @@
 namespace {
 
 // A file as the first version of the program left it: models without a key,
-// a unit's store sale number a small integer.
+// a unit's store sale number a small integer, no history of the units.
 QString makeFirstVersionFile(const QTemporaryDir& dir) {
     const QString path = dir.filePath("old.mdb");
     files::schema::createDatabase(path);
     auto c = db::openSqlite(path);
+    c->exec("drop table hwll"); // the units' history came later
     c->exec("drop table hwxh");
     c->exec("create table hwxh (xh TEXT COLLATE NOCASE CONSTRAINT \"型号 最多 20 个字符\" CHECK (length(xh) <= 20), "
             "type_name TEXT COLLATE NOCASE, mc TEXT COLLATE NOCASE, remark TEXT COLLATE NOCASE)");
@@ -59,6 +60,7 @@ TEST(Upgrade, AnOlderFileIsRefusedNamingTheCommandAndUpgradesKeepingEveryRowAndK
     // The unique model code and the search indexes are there again.
     EXPECT_THROW(c->exec("insert into hwxh (xh) values ('xh-a')"), db::DbError);
     EXPECT_EQ(c->scalar("select count(*) from sqlite_master where type = 'index' and tbl_name = 'hwgl'").toInt(), 6);
+    EXPECT_EQ(c->scalar("select count(*) from hwll").toInt(), 0); // the history starts empty
 
     EXPECT_EQ(files::schema::upgradeDatabase(path), 0); // once is enough
 }

@@ -80,6 +80,10 @@ TEST(ExportWalk, EveryCellOfEachLayout) {
                    {"恒达科技", "陈经理", "13900000002", "0755-8888", "深圳南山", "华南", "老客户", "jx"});
     db.conn().exec("insert into jxs (mc, linker, mobile, tel, addr, dq, bz, type) values (?, ?, ?, ?, ?, ?, ?, ?)",
                    {"苏宁新街口店", "周店长", "13700000003", "025-6666", "南京鼓楼", "华东", "周末促销", "mc"});
+    db.conn().exec("insert into hwll (hwid, czsj, op_code, op_name, gzz, cz, hwmc, txm, pjh, khmc, if_in, nr) "
+                   "values (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   {QDateTime(QDate(2024, 2, 3), QTime(14, 5, 6)), "zs01", "张三", "前台一号", "出库", "XH-007",
+                    "0069001", "PJ-8", "王小明", "出", "出库日期：2024-02-03"});
 
     data::DataSet suppliers(db.conn()), categories(db.conn());
     suppliers.setSql("select * from jhdw");
@@ -121,6 +125,12 @@ TEST(ExportWalk, EveryCellOfEachLayout) {
          "卖场信息",
          {"名称", "联系人", "手机", "电话", "地址", "地区", "备注"},
          {"苏宁新街口店", "周店长", "13700000003", "025-6666", "南京鼓楼", "华东", "周末促销"}},
+        {exporting::unitHistoryLayout(),
+         "select czsj, op_code || ' ' || op_name as czy, gzz, cz, hwid, hwmc, txm, pjh, khmc, nr from hwll",
+         "货物履历",
+         {"时间", "操作员", "工作站", "操作", "序号", "货物型号", "条形码", "票据号", "客户名称", "内容"},
+         {db::dates::toDisplay(QDateTime(QDate(2024, 2, 3), QTime(14, 5, 6))), "zs01 张三", "前台一号", "出库", "1",
+          "XH-007", "0069001", "PJ-8", "王小明", "出库日期：2024-02-03"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());

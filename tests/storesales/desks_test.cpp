@@ -1,5 +1,6 @@
 // Two desks as two processes on one database, issuing to dealers, taking
 // units back and selling through a store from one pool of units at once.
+#include "data/session.h"
 #include "files/schema.h"
 #include "outbound/issuer.h"
 #include "sales.h"
@@ -28,6 +29,7 @@ struct Tally {
 // One desk's work: a fixed sequence of issues (bar codes from a small shared
 // set), sales and take-backs of its own issued units. Returns what it did.
 Tally work(const QString& database, int desk, qint64 sale) {
+    data::session::setDesk(QStringLiteral("desk%1").arg(desk));
     auto conn = files::schema::openDatabase(database);
     outbound::Issuer issuer(*conn);
     storesales::Seller seller(*conn);
@@ -94,6 +96,7 @@ TEST_P(Desks, TwoProcessesNeverTakeOneUnitOrOneBarCodeTwice) {
         }
     }
     Tally sum;
+    Tally each[2];
     for (int desk = 0; desk < 2; ++desk) {
         int status = 0;
         waitpid(pids[desk], &status, 0);
@@ -105,6 +108,7 @@ TEST_P(Desks, TwoProcessesNeverTakeOneUnitOrOneBarCodeTwice) {
         sum.sold += n[1].toInt();
         sum.cancelled += n[2].toInt();
         sum.duplicates += n[3].toInt();
+        each[desk] = {n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()};
     }
     auto& c = db.conn();
     // Each unit a desk reports taken is a unit of its own: the issued units
@@ -119,4 +123,18 @@ TEST_P(Desks, TwoProcessesNeverTakeOneUnitOrOneBarCodeTwice) {
     EXPECT_GT(sum.duplicates, 0);
     EXPECT_GT(sum.sold, 0);
     EXPECT_GT(sum.cancelled, 0);
+    // Each desk's every issue, sale and take-back has its record, none lost
+    // between the two, under the desk that made it.
+    for (int desk = 0; desk < 2; ++desk) {
+        const auto recorded = [&](const char* event) {
+            return c
+                .scalar("select count(*) from hwll where gzz = ? and cz = ?",
+                        {QStringLiteral("desk%1").arg(desk), QString::fromUtf8(event)})
+                .toInt();
+        };
+        EXPECT_EQ(recorded("出库"), each[desk].issued) << "desk " << desk;
+        EXPECT_EQ(recorded("卖场销售"), each[desk].sold) << "desk " << desk;
+        EXPECT_EQ(recorded("取消出库"), each[desk].cancelled) << "desk " << desk;
+    }
+    EXPECT_EQ(c.scalar("select count(*) from hwll").toInt(), sum.issued + sum.sold + sum.cancelled);
 }
