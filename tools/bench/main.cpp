@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -78,7 +79,47 @@ QString Context::freshFile(const QString& name) const {
     return path;
 }
 
-// A file with `rows` goods units of 50 models from 5 suppliers, a third of them issued.
+// Three records of the units' history for each unit of makeGoodsFile, as the
+// units came to be: every unit taken in; each unit now in stock after an
+// issued one was issued under that one's bar code and taken back before the
+// bar code went to it; the issued units issued; every unit corrected once.
+static void addHistory(db::Connection& c, int rows) {
+    auto ins = c.prepare(QStringLiteral("insert into hwll (hwid, czsj, op_code, op_name, gzz, cz, hwmc, txm, pjh, "
+                                        "khmc, if_in, nr) values (?,?,?,?,?,?,?,?,?,?,?,?)"));
+    const QDate day0(2025, 1, 1);
+    const auto model = [](int i) { return QStringLiteral("XH-%1").arg(i % 50, 3, 10, QLatin1Char('0')); };
+    const auto barcode = [](int i) { return QStringLiteral("TXM%1").arg(i, 9, 10, QLatin1Char('0')); };
+    const auto customer = [](int i) { return QStringLiteral("杭州经销商%1").arg(i % 40); };
+    const auto add = [&](int i, int day, const QTime& at, const char* event, const db::Value& txm, const db::Value& pjh,
+                         const db::Value& khmc, const char* state, const QString& nr) {
+        ins->reset();
+        ins->bindAll({i + 1, QDateTime(day0.addDays(day), at), QStringLiteral("wm01"), QStringLiteral("王明"),
+                      QStringLiteral("CANGKU-01"), QString::fromUtf8(event), model(i), txm, pjh, khmc,
+                      QString::fromUtf8(state), nr});
+        ins->step();
+    };
+    for (int i = 0; i < rows; ++i)
+        add(i, i % 700, QTime(9, 0), "入库", {}, {}, {}, "入",
+            QStringLiteral("入库日期：%1；进货商序号：%2")
+                .arg(day0.addDays(i % 700).toString(Qt::ISODate))
+                .arg(1 + i % 5));
+    for (int i = 1; i < rows; i += 3) {
+        add(i, i % 700 + 1, QTime(10, 0), "出库", barcode(i - 1), {}, customer(i), "出", QStringLiteral("出库日期：…"));
+        add(i, i % 700 + 2, QTime(11, 0), "取消出库", {}, {}, {}, "入",
+            QStringLiteral("条形码：%1 → （空）；出入库：出 → 入").arg(barcode(i - 1)));
+    }
+    for (int i = 0; i < rows; i += 3)
+        add(i, i % 700 + 3, QTime(14, 0), "出库", barcode(i), QStringLiteral("PJ%1").arg(i), customer(i), "出",
+            QStringLiteral("出库日期：…"));
+    for (int i = 0; i < rows; ++i)
+        add(i, i % 700 + 4, QTime(16, 0), "修改", i % 3 == 0 ? db::Value(barcode(i)) : db::Value(),
+            i % 3 == 0 ? db::Value(QStringLiteral("PJ%1").arg(i)) : db::Value(),
+            i % 3 == 0 ? db::Value(customer(i)) : db::Value(), i % 3 == 0 ? "出" : "入",
+            QStringLiteral("备注：（空） → 批次%1").arg(i / 1000));
+}
+
+// A file with `rows` goods units of 50 models from 5 suppliers, a third of them
+// issued, and three records of their history for each.
 static void makeGoodsFile(const QString& path, int rows) {
     files::schema::createDatabase(path);
     auto c = files::schema::openDatabase(path);
@@ -108,6 +149,7 @@ static void makeGoodsFile(const QString& path, int rows) {
                       out ? db::Value(QStringLiteral("PJ%1").arg(i)) : db::Value()});
         ins->step();
     }
+    addHistory(*c, rows);
     tx.commit();
 }
 
@@ -157,6 +199,9 @@ constexpr LimitTarget kLimits[] = {
     {"import-access-200k", "ms", 5000},
     {"summary-1M", "ms", 300},
     {"summary-1M", "refresh_ms", 300},
+    {"outbound-issue-1M", "mean_ms", 1},
+    {"history-1M", "ms", 50},
+    {"history-1M", "barcode_ms", 50},
 };
 // clang-format on
 
@@ -216,6 +261,9 @@ bool runChild(const std::string& name, const Case& run, Context& ctx, int argc, 
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
+    // The case's copies of the shared file go with it: each is hundreds of MB.
+    for (const QString& f : QDir(ctx.dir).entryList({QStringLiteral("goods%1-*").arg(pid)}, QDir::Files))
+        QFile::remove(ctx.dir + QLatin1Char('/') + f);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
