@@ -300,6 +300,7 @@ namespace {
 // A database on the server as the first version left it: models without a
 // key, a unit's store sale number a small integer.
 void makeFirstVersion(db::Connection& c) {
+    c.exec("drop table hwll"); // the units' history came later
     c.exec("drop table hwxh");
     c.exec("create table hwxh (xh citext constraint \"型号 最多 20 个字符\" check (char_length(xh) <= 20), "
            "type_name citext, mc citext, remark citext)");
@@ -342,6 +343,7 @@ TEST_F(Server, AnOlderDatabaseIsRefusedNamingTheCommandAndUpgradesKeepingEveryRo
     c->exec("insert into hwgl (hwmc, if_in, mcid) values ('XH-C', '入', 100000)");
     EXPECT_GT(c->lastInsertId(), 20); // a number given once is not given again
     EXPECT_EQ(c->scalar("select count(*) from pg_indexes where tablename = 'hwgl'").toInt(), 7);
+    EXPECT_EQ(c->scalar("select count(*) from hwll").toInt(), 0); // the history starts empty
 
     EXPECT_EQ(files::schema::upgradeDatabase(uri), 0); // once is enough
 }
