@@ -43,6 +43,8 @@ BENCH_CASE("import-access-write-bare") {
     std::vector<Rows> all;
     qint64 count = 0;
     for (const core::schema::Table& t : core::schema::tables()) {
+        if (!t.inOldFile)
+            continue; // the new database starts it empty
         const files::access::Table* from = nullptr;
         for (const files::access::Table& s : old->tables())
             if (s.name.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
