@@ -140,6 +140,8 @@ const std::vector<Index>& indexes() {
         {"hwgl_pjh", "hwgl", "pjh", false},
         {"hwgl_rkrq", "hwgl", "rkrq", false},
         {"hwgl_ckrq", "hwgl", "ckrq", false},
+        // A supplier's units by model and state, for the stock summary narrowed to a supplier.
+        {"hwgl_supplier", "hwgl", "jhid, hwmc, if_in", false},
         {"hwxh_xh", "hwxh", "xh", true},
         {"hwxh_type_name", "hwxh", "type_name", false},
         {"jxs_dq", "jxs", "dq", false},

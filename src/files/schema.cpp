@@ -47,12 +47,15 @@ QString tableDdl(const Table& t, const QString& name) {
     return QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n)").arg(name, cols.join(QStringLiteral(",\n  ")));
 }
 
-void createIndexes(db::Connection& conn, const QString& table) {
+// The indexes of one table, or of every table when none is named; with
+// `missing` only those the file does not have yet.
+void createIndexes(db::Connection& conn, const QString& table, bool missing = false) {
     for (const core::schema::Index& ix : core::schema::indexes()) {
         if (!table.isEmpty() && table != QLatin1String(ix.table))
             continue;
-        conn.exec(QStringLiteral("CREATE %1INDEX \"%2\" ON \"%3\" (%4)")
-                      .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), QString::fromLatin1(ix.name),
+        conn.exec(QStringLiteral("CREATE %1INDEX %2\"%3\" ON \"%4\" (%5)")
+                      .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                           missing ? QStringLiteral("IF NOT EXISTS ") : QString(), QString::fromLatin1(ix.name),
                            QString::fromLatin1(ix.table), QString::fromLatin1(ix.columns)));
     }
 }
@@ -165,8 +168,10 @@ int upgradeDatabase(const QString& path) {
             rebuild(*conn, QStringLiteral("hwxh"));
         if (version < 3)
             rebuild(*conn, QStringLiteral("hwgl"));
-        if (version < 4)
+        if (version < 4) {
             addTable(*conn, QStringLiteral("hwll")); // the units' history starts here
+            createIndexes(*conn, QStringLiteral("hwgl"), true);
+        }
         conn->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         tx.commit();
     }

@@ -66,8 +66,9 @@ QString tableDdl(const Table& t, const QString& name) {
     return QStringLiteral("CREATE TABLE \"%1\" (\n  %2\n)").arg(name, cols.join(QStringLiteral(",\n  ")));
 }
 
-// The indexes of one table, or of every table when none is named.
-std::vector<QString> indexDdl(const QString& table) {
+// The indexes of one table, or of every table when none is named; with
+// `missing` only those the database does not have yet.
+std::vector<QString> indexDdl(const QString& table, bool missing = false) {
     std::vector<QString> out;
     for (const core::schema::Index& ix : core::schema::indexes()) {
         if (!table.isEmpty() && table != QLatin1String(ix.table))
@@ -79,8 +80,10 @@ std::vector<QString> indexDdl(const QString& table) {
         if (const Column* key = t ? keyOf(*t) : nullptr; key && !ix.unique)
             columns += QStringLiteral(", ") + quoted(key->name);
         out.push_back(
-            QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(ix.name), quoted(ix.table), columns));
+            QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+                .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                     missing ? QStringLiteral("IF NOT EXISTS ") : QString(), quoted(ix.name), quoted(ix.table),
+                     columns));
     }
     return out;
 }
@@ -242,6 +245,8 @@ int upgrade(const QString& uri) {
     if (version < 4) {
         conn->exec(tableDdl(*core::schema::table(QStringLiteral("hwll")), QStringLiteral("hwll")));
         for (const QString& ix : indexDdl(QStringLiteral("hwll")))
+            conn->exec(ix);
+        for (const QString& ix : indexDdl(QStringLiteral("hwgl"), true))
             conn->exec(ix);
     }
     conn->exec(QStringLiteral("UPDATE %1 SET version = %2").arg(kMarks).arg(kSchemaVersion));

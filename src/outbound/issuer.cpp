@@ -19,6 +19,7 @@ QString messageFor(IssueResult r) {
     case IssueResult::DuplicateBarcode: return QStringLiteral("此条形码的物品已经出库，请查询检查！");
     case IssueResult::MissingCustomer: return QStringLiteral("请填写客户名称！");
     case IssueResult::NoStock: return QStringLiteral("仓库库存里没有此型号物品！");
+    case IssueResult::Unfit: return {}; // the refusal names the entry itself
     }
     return {};
 }

@@ -26,9 +26,9 @@ QString messageFor(IssueResult r);
 
 struct IssueOutcome {
     IssueResult result = IssueResult::NoStock;
-    qint64 hwid = 0;  // the unit issued
-    QString refusal;  // for Unfit: which entry does not fit its column
-    QString column{}; // for Unfit: the column of that entry ("ckrq" for the date)
+    qint64 hwid = 0;   // the unit issued
+    QString refusal{}; // for Unfit: which entry does not fit its column
+    QString column{};  // for Unfit: the column of that entry ("ckrq" for the date)
     QString message() const { return result == IssueResult::Unfit ? refusal : messageFor(result); }
 };
 

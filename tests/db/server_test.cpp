@@ -342,7 +342,7 @@ TEST_F(Server, AnOlderDatabaseIsRefusedNamingTheCommandAndUpgradesKeepingEveryRo
     EXPECT_EQ(c->scalar("select mcid from hwgl where hwid = 7").toInt(), 12);
     c->exec("insert into hwgl (hwmc, if_in, mcid) values ('XH-C', '入', 100000)");
     EXPECT_GT(c->lastInsertId(), 20); // a number given once is not given again
-    EXPECT_EQ(c->scalar("select count(*) from pg_indexes where tablename = 'hwgl'").toInt(), 7);
+    EXPECT_EQ(c->scalar("select count(*) from pg_indexes where tablename = 'hwgl'").toInt(), 8);
     EXPECT_EQ(c->scalar("select count(*) from hwll").toInt(), 0); // the history starts empty
 
     EXPECT_EQ(files::schema::upgradeDatabase(uri), 0); // once is enough

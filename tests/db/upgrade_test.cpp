@@ -59,7 +59,7 @@ TEST(Upgrade, AnOlderFileIsRefusedNamingTheCommandAndUpgradesKeepingEveryRowAndK
     EXPECT_GT(c->lastInsertId(), 20);
     // The unique model code and the search indexes are there again.
     EXPECT_THROW(c->exec("insert into hwxh (xh) values ('xh-a')"), db::DbError);
-    EXPECT_EQ(c->scalar("select count(*) from sqlite_master where type = 'index' and tbl_name = 'hwgl'").toInt(), 6);
+    EXPECT_EQ(c->scalar("select count(*) from sqlite_master where type = 'index' and tbl_name = 'hwgl'").toInt(), 7);
     EXPECT_EQ(c->scalar("select count(*) from hwll").toInt(), 0); // the history starts empty
 
     EXPECT_EQ(files::schema::upgradeDatabase(path), 0); // once is enough

@@ -1,5 +1,6 @@
 // A database of version 3 (before the units' history) brought up to date, on
-// each engine: the history table and its indexes added, empty, every row kept.
+// each engine: the history table and its indexes added, empty, every row kept,
+// and the units' index by supplier added.
 #include "core/schema.h"
 #include "data/unithistory.h"
 #include "files/schema.h"
@@ -18,8 +19,9 @@ TEST_P(HistoryUpgrade, AVersion3DatabaseGetsAnEmptyHistoryAndKeepsItsUnits) {
     auto& c = db.conn();
     const qint64 unit = addUnit(c, "XH-1", "到货");
     addUnit(c, "XH-1");
-    // As version 3 left it: no history, the older version mark.
+    // As version 3 left it: no history, no index by supplier, the older version mark.
     c.exec("drop table hwll");
+    c.exec("drop index hwgl_supplier");
     if (db.engine() == Engine::Sqlite)
         c.exec("pragma user_version = 3");
     else
@@ -39,15 +41,17 @@ TEST_P(HistoryUpgrade, AVersion3DatabaseGetsAnEmptyHistoryAndKeepsItsUnits) {
               (QStringList{QString("%1|XH-1|到货").arg(unit), QString("%1|XH-1|<null>").arg(unit + 1)}));
     QStringList indexes;
     for (const core::schema::Index& ix : core::schema::indexes())
-        if (QString(ix.table) == "hwll")
+        if (QString(ix.table) == "hwll" || QString(ix.name) == "hwgl_supplier")
             indexes << ix.name;
-    EXPECT_EQ(indexes.size(), 3);
+    EXPECT_EQ(indexes.size(), 4);
     const QString listed = db.engine() == Engine::Sqlite
-                               ? "select count(*) from sqlite_master where type = 'index' and tbl_name = 'hwll' "
-                                 "and name like 'hwll\\_%' escape '\\'"
-                               : "select count(*) from pg_indexes where tablename = 'hwll' "
-                                 "and indexname like 'hwll\\_%' escape '\\' and indexname <> 'hwll_pkey'";
-    EXPECT_EQ(u->scalar(listed).toInt(), indexes.size());
+                               ? "select name from sqlite_master where type = 'index' and "
+                                 "(tbl_name = 'hwll' or name = 'hwgl_supplier') and name not like 'sqlite%' "
+                                 "order by name"
+                               : "select indexname from pg_indexes where (tablename = 'hwll' "
+                                 "or indexname = 'hwgl_supplier') and indexname <> 'hwll_pkey' order by indexname";
+    indexes.sort();
+    EXPECT_EQ(rows(*u, listed), indexes);
 
     // The history starts with the next change.
     {
