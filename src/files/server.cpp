@@ -79,11 +79,10 @@ std::vector<QString> indexDdl(const QString& table, bool missing = false) {
         const Table* t = core::schema::table(QString::fromLatin1(ix.table));
         if (const Column* key = t ? keyOf(*t) : nullptr; key && !ix.unique)
             columns += QStringLiteral(", ") + quoted(key->name);
-        out.push_back(
-            QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
-                .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
-                     missing ? QStringLiteral("IF NOT EXISTS ") : QString(), quoted(ix.name), quoted(ix.table),
-                     columns));
+        out.push_back(QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+                          .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
+                               missing ? QStringLiteral("IF NOT EXISTS ") : QString(), quoted(ix.name),
+                               quoted(ix.table), columns));
     }
     return out;
 }
