@@ -2,10 +2,15 @@
 
 #include "data/session.h"
 #include "db/connection.h"
+#include "queries/ckmx.h"
+#include "queries/goodscriteria.h"
 #include "support/screen.h"
 
 #include <QDateTime>
+#include <QLineEdit>
 #include <QStringList>
+
+#include <memory>
 
 namespace history_test {
 
@@ -28,6 +33,27 @@ inline QStringList records(db::Connection& c, qint64 after = 0) {
 
 inline qint64 lastRecord(db::Connection& c) {
     return c.scalar(QStringLiteral("select coalesce(max(llid), 0) from hwll")).toInt();
+}
+
+// The goods list (货物查询) of the units with a bar code, or of a model, shown.
+inline std::unique_ptr<TckmxFrm> goodsList(db::Connection& c, const QString& barcode, const QString& model = {}) {
+    auto w = std::make_unique<TckmxFrm>(c);
+    queries::GoodsQuery q;
+    q.barcode = barcode;
+    q.model = model;
+    w->sqlWhere = queries::goodsCriteria(q);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+// Types over what a box of the window holds, key by key.
+inline void typeInto(QWidget& w, const char* box, const QString& text) {
+    auto* e = w.findChild<QLineEdit*>(box);
+    ASSERT_NE(e, nullptr) << box;
+    e->setFocus();
+    e->selectAll();
+    testing_support::keys(e, text);
 }
 
 } // namespace history_test

@@ -4,8 +4,6 @@
 #include "history.h"
 #include "history/hwll.h"
 #include "outbound/issuer.h"
-#include "queries/ckmx.h"
-#include "queries/goodscriteria.h"
 #include "stockin/registration.h"
 #include "support/desktop.h"
 #include "support/zipread.h"
@@ -69,18 +67,10 @@ TEST_P(HistoryWindow, ADeletedUnitKeepsItsWholeHistory) {
     t.issue("TX-1");
     {
         // Corrected and then deleted in the goods list.
-        TckmxFrm w(t.db.conn());
-        queries::GoodsQuery q;
-        q.barcode = "TX-1";
-        w.sqlWhere = queries::goodsCriteria(q);
-        w.show();
-        QApplication::processEvents();
-        auto* remark = w.findChild<QLineEdit*>("edtRemark");
-        remark->setFocus();
-        remark->selectAll();
-        keys(remark, "退货");
-        w.btnSaveClick();
-        w.btnDelClick();
+        auto w = history_test::goodsList(t.db.conn(), "TX-1");
+        history_test::typeInto(*w, "edtRemark", "退货");
+        w->btnSaveClick();
+        w->btnDelClick();
     }
     ASSERT_EQ(t.db.conn().scalar("select count(*) from hwgl where hwid = 1").toInt(), 0);
 
@@ -154,13 +144,8 @@ TEST_P(HistoryWindow, TheGoodsListOpensItForTheCurrentUnit) {
     Units t(2);
     t.issue("TX-1");
     t.issue("TX-2");
-    TckmxFrm w(t.db.conn());
-    queries::GoodsQuery q;
-    q.model = "XH-1";
-    w.sqlWhere = queries::goodsCriteria(q);
-    w.show();
-    QApplication::processEvents();
-    w.units().setCurrentRow(1);
+    auto w = history_test::goodsList(t.db.conn(), {}, "XH-1");
+    w->units().setCurrentRow(1);
 
     ScriptedModals modals;
     QStringList seen;
@@ -171,7 +156,7 @@ TEST_P(HistoryWindow, TheGoodsListOpensItForTheCurrentUnit) {
         seen = shortLines(h->findChild<ui::DataGrid*>("DBGrid1"));
         box = h->findChild<QLineEdit*>("edtTxm")->text();
     });
-    auto* button = w.findChild<QPushButton*>("btnHwll");
+    auto* button = w->findChild<QPushButton*>("btnHwll");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "履历 &h");
     QTest::mouseClick(button, Qt::LeftButton);
@@ -195,18 +180,11 @@ TEST(HistoryScreens, Grab) {
     t.issue("6901234567891", "宁波恒达电脑有限公司");
     t.issue("6901234567890", "绍兴电脑城科技发展有限公司");
     {
-        TckmxFrm w(t.db.conn());
-        queries::GoodsQuery q;
-        q.model = "XH-1";
-        w.sqlWhere = queries::goodsCriteria(q);
-        w.show();
-        QApplication::processEvents();
-        auto* remark = w.findChild<QLineEdit*>("edtRemark");
-        remark->setFocus();
-        keys(remark, "客户要求更换为银色外壳，并加装 16G 内存");
-        w.btnSaveClick();
-        w.resize(1160, 620);
-        EXPECT_TRUE(w.grab().save(dir + "/ckmx-hwll.png"));
+        auto w = history_test::goodsList(t.db.conn(), {}, "XH-1");
+        history_test::typeInto(*w, "edtRemark", "客户要求更换为银色外壳，并加装 16G 内存");
+        w->btnSaveClick();
+        w->resize(1160, 620);
+        EXPECT_TRUE(w->grab().save(dir + "/ckmx-hwll.png"));
     }
     Screen<ThwllFrm> s(t.db.conn());
     search(s, "6901234567890");

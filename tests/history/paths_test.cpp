@@ -3,8 +3,6 @@
 // are refused or rolled back, which leave none.
 #include "history.h"
 #include "outbound/issuer.h"
-#include "queries/ckmx.h"
-#include "queries/goodscriteria.h"
 #include "stockin/registration.h"
 #include "stockin/rkgl.h"
 #include "storesales/mc.h"
@@ -13,13 +11,14 @@
 #include "support/goods.h"
 
 #include <QAction>
-#include <QLineEdit>
 
 #include <functional>
 
 using namespace testing_support;
+using history_test::goodsList;
 using history_test::lastRecord;
 using history_test::records;
+using history_test::typeInto;
 
 namespace {
 
@@ -51,24 +50,6 @@ struct Store {
         return rows(db.conn(), "select * from hwgl order by hwid") + rows(db.conn(), "select * from mcxs");
     }
 };
-
-std::unique_ptr<TckmxFrm> goodsList(db::Connection& c, const QString& barcode) {
-    auto w = std::make_unique<TckmxFrm>(c);
-    queries::GoodsQuery q;
-    q.barcode = barcode;
-    w->sqlWhere = queries::goodsCriteria(q);
-    w->show();
-    QApplication::processEvents();
-    return w;
-}
-
-void typeInto(QWidget& w, const char* box, const QString& text) {
-    auto* e = w.findChild<QLineEdit*>(box);
-    ASSERT_NE(e, nullptr) << box;
-    e->setFocus();
-    e->selectAll();
-    keys(e, text);
-}
 
 void press(QWidget& w, const char* name) {
     w.findChild<QPushButton*>(name)->click();
