@@ -127,6 +127,9 @@ QWidget* TkchzFrm::makeList() {
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setAlternatingRowColors(true);
+    // A long code or name ends in an ellipsis on its one line, as in every list.
+    DBGrid1->setWordWrap(false);
+    DBGrid1->setTextElideMode(Qt::ElideRight);
     const int rowHeight = fontMetrics().height() + 8;
     DBGrid1->verticalHeader()->hide();
     DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -153,7 +156,7 @@ QWidget* TkchzFrm::makeList() {
     grdTotals->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdTotals->setFocusPolicy(Qt::NoFocus);
     grdTotals->setFixedHeight(rowHeight + 2 * grdTotals->frameWidth());
-    const int widths[] = {110, 220, 90, 60, 60, 66, 66};
+    const int widths[] = {140, 190, 90, 60, 60, 66, 66};
     for (int c = 0; c < reports::SummaryModel::ColumnCount; ++c) {
         DBGrid1->setColumnWidth(c, widths[c]);
         grdTotals->setColumnWidth(c, widths[c]);

@@ -92,6 +92,11 @@ QVariant SummaryModel::data(const QModelIndex& index, int role) const {
             return *n;
         return v.toString();
     }
+    case Qt::ToolTipRole: {
+        // A code or name too long for its column is read whole here.
+        const db::Value v = cell(index.row(), index.column());
+        return v.ifInt() ? QVariant() : QVariant(v.toString());
+    }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(index.column()) ? Qt::AlignRight : Qt::AlignLeft));
     case Qt::FontRole:

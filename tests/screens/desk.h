@@ -71,6 +71,30 @@ inline void fillDesk(db::Connection& c) {
                {sale, QStringLiteral("杭州银泰百货武林店数码卖场:") + customers[i], bought,
                 QStringLiteral("69098765432%1").arg(10 + i), QStringLiteral("MC2025031%1-0088").arg(i), 2 + 3 * i});
     }
+
+    // The way of unit 1: taken in, issued, taken back, issued again and corrected.
+    const auto record = [&](const QDateTime& at, const char* who, const char* name, const char* desk, const char* event,
+                            const db::Value& txm, const db::Value& pjh, const db::Value& khmc, const char* state,
+                            const QString& content) {
+        c.exec("insert into hwll (hwid, czsj, op_code, op_name, gzz, cz, hwmc, txm, pjh, khmc, if_in, nr) "
+               "values (1, ?, ?, ?, ?, ?, 'ThinkPad-X1C-Gen11', ?, ?, ?, ?, ?)",
+               {at, who, name, desk, event, txm, pjh, khmc, state, content});
+    };
+    const db::Value none;
+    record(QDateTime(QDate(2025, 3, 1), QTime(9, 30, 15)), "001", "张三丰", "CANGKU-DESK-01", "入库", none, none, none,
+           "入", "入库日期：2025-03-01；进货商序号：1；备注：三月第二批到货，外箱完好");
+    record(QDateTime(QDate(2025, 3, 3), QTime(10, 12, 40)), "002", "司马相如", "MENDIAN-WENSAN-02", "出库",
+           "6901234567800", "FP20250303-00120", "宁波恒达科技发展有限公司", "出",
+           "出库日期：2025-03-03；备注：客户自提");
+    record(QDateTime(QDate(2025, 3, 4), QTime(16, 2, 5)), "002", "司马相如", "MENDIAN-WENSAN-02", "取消出库", none,
+           none, none, "入",
+           "条形码：6901234567800 → （空）；出库日期：2025-03-03 → （空）；出入库：出 → 入；"
+           "客户名称：宁波恒达科技发展有限公司 → （空）；票据号：FP20250303-00120 → （空）");
+    record(QDateTime(QDate(2025, 3, 5), QTime(13, 49, 0)), "002", "司马相如", "MENDIAN-WENSAN-02", "出库",
+           "6901234567810", "FP20250301-00123", "杭州华联电脑有限公司", "出", "出库日期：2025-03-05");
+    record(QDateTime(QDate(2025, 3, 6), QTime(8, 55, 31)), "admin", "欧阳晓明", "CANGKU-DESK-01", "修改",
+           "6901234567810", "FP20250301-00123", "杭州华联电脑有限公司", "出",
+           "备注：三月第二批到货，外箱完好 → 外箱有轻微破损，已与承运方确认并拍照留证，客户同意照常收货");
 }
 
 } // namespace screens_test

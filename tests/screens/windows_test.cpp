@@ -6,6 +6,7 @@
 #include "app/mainFrm.h"
 #include "app/modiPass.h"
 #include "desk.h"
+#include "history/hwll.h"
 #include "masterdata/cktype.h"
 #include "masterdata/hwxh.h"
 #include "masterdata/jhdw.h"
@@ -17,6 +18,7 @@
 #include "queries/ckmx.h"
 #include "queries/goodscriteria.h"
 #include "queries/query.h"
+#include "reports/kchz.h"
 #include "stockin/rkgl.h"
 #include "storesales/mc.h"
 #include "storesales/mccx.h"
@@ -143,18 +145,26 @@ const std::vector<Window>& windows() {
         plain<ThwxhFrm>("ThwxhFrm", "cmbType"),
         plain<TjxsFrm>("TjxsFrm", "dbgJx"),
         plain<TOperFrm>("TOperFrm", "dbgOper"),
+        {"ThwllFrm",
+         [](Desk& d) {
+             auto w = std::make_unique<ThwllFrm>(d.db.conn());
+             w->showUnit(1);
+             return w;
+         },
+         "edtTxm"},
+        plain<TkchzFrm>("TkchzFrm", "dtpStart"),
     };
     return w;
 }
 
 } // namespace
 
-TEST(EveryWindow, AllEighteenAreHere) {
+TEST(EveryWindow, AllTwentyAreHere) {
     QStringList names;
     for (const Window& w : windows())
         names << w.name;
     names.removeDuplicates();
-    EXPECT_EQ(names.size(), 18);
+    EXPECT_EQ(names.size(), 20);
 }
 
 // Opened, each window puts the focus into the first box a user types into,
