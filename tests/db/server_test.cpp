@@ -300,6 +300,7 @@ namespace {
 // A database on the server as the first version left it: models without a
 // key, a unit's store sale number a small integer.
 void makeFirstVersion(db::Connection& c) {
+    c.exec("drop table hwll"); // the units' history came later
     c.exec("drop table hwxh");
     c.exec("create table hwxh (xh citext constraint \"型号 最多 20 个字符\" check (char_length(xh) <= 20), "
            "type_name citext, mc citext, remark citext)");
