@@ -12,6 +12,9 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-noto-cjk xdg-utils clang-format
     poppler-utils  # pdftoppm: a printed workbook (LibreOffice's PDF) as pictures, for looking at it
+    # The package's checks: dpkg-shlibdeps for its dependencies, lintian, the
+    # manual pages rendered by man, the menu entry validated.
+    dpkg-dev lintian man-db groff-base desktop-file-utils
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

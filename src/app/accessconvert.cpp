@@ -24,15 +24,6 @@ QString commandFor(const QString& name) {
     return QStringLiteral("velmora-newdb --import-access %1 新文件.mdb").arg(name);
 }
 
-QString why(const db::Error& e) {
-    const auto* refused = dynamic_cast<const files::access::Refused*>(&e);
-    if (!refused || refused->problems().size() <= static_cast<size_t>(kProblemsShown))
-        return e.text();
-    QStringList lines = e.text().split(QLatin1Char('\n')).mid(0, kProblemsShown + 1);
-    lines << QStringLiteral("  ……另有 %1 处").arg(refused->problems().size() - kProblemsShown);
-    return lines.join(QLatin1Char('\n'));
-}
-
 QString summaryOf(const files::access::Summary& s) {
     QStringList counts;
     QStringList merged;
@@ -83,8 +74,28 @@ QString convertAccessFile(const QString& path) {
         return notConverted;
     }
 
+    try {
+        const QString summary = importShowingProgress(kept, path, name);
+        ui::prompter().message(
+            QStringLiteral("已把 %1 转换为新的数据库。\n旧文件保留为 %2，内容没有改动。\n\n").arg(name, keptName) +
+            summary);
+        return {};
+    } catch (const db::Error& e) {
+        // The import leaves no new file behind; the old one goes back to its name.
+        if (QFile::exists(path) || !QFile::rename(kept, path)) {
+            ui::prompter().message(QStringLiteral("转换没有完成：\n%1\n\n旧文件现在是 %2，请把它改回 %3。")
+                                       .arg(whyNotImported(e), QDir::toNativeSeparators(kept), name));
+            return notConverted;
+        }
+        ui::prompter().message(QStringLiteral("转换没有完成，%1 保持原样：\n%2\n").arg(name, whyNotImported(e)) +
+                               later);
+        return notConverted;
+    }
+}
+
+QString importShowingProgress(const QString& accessFile, const QString& target, const QString& shownName) {
     std::unique_ptr<QProgressDialog> dialog = std::make_unique<QProgressDialog>(
-        QStringLiteral("正在转换 %1，请稍候……").arg(name), QStringLiteral("取消"), 0, 0);
+        QStringLiteral("正在转换 %1，请稍候……").arg(shownName), QStringLiteral("取消"), 0, 0);
     dialog->setObjectName(QStringLiteral("dlgAccessProgress"));
     dialog->setWindowTitle(ui::appTitle());
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -99,27 +110,20 @@ QString convertAccessFile(const QString& path) {
     };
     progress.table = [&](const files::access::TableCount& t) {
         dialog->setLabelText(QStringLiteral("正在转换 %1，请稍候……\n已写入%2 %3 条")
-                                 .arg(name, files::access::tableCaption(t.table))
+                                 .arg(shownName, files::access::tableCaption(t.table))
                                  .arg(t.rows));
     };
-    try {
-        const files::access::Summary s = files::access::importAccess(kept, path, progress);
-        dialog.reset();
-        ui::prompter().message(
-            QStringLiteral("已把 %1 转换为新的数据库。\n旧文件保留为 %2，内容没有改动。\n\n").arg(name, keptName) +
-            summaryOf(s));
-        return {};
-    } catch (const db::Error& e) {
-        dialog.reset();
-        // The import leaves no new file behind; the old one goes back to its name.
-        if (QFile::exists(path) || !QFile::rename(kept, path)) {
-            ui::prompter().message(QStringLiteral("转换没有完成：\n%1\n\n旧文件现在是 %2，请把它改回 %3。")
-                                       .arg(why(e), QDir::toNativeSeparators(kept), name));
-            return notConverted;
-        }
-        ui::prompter().message(QStringLiteral("转换没有完成，%1 保持原样：\n%2\n").arg(name, why(e)) + later);
-        return notConverted;
-    }
+    const files::access::Summary s = files::access::importAccess(accessFile, target, progress);
+    return summaryOf(s);
+}
+
+QString whyNotImported(const db::Error& e) {
+    const auto* refused = dynamic_cast<const files::access::Refused*>(&e);
+    if (!refused || refused->problems().size() <= static_cast<size_t>(kProblemsShown))
+        return e.text();
+    QStringList lines = e.text().split(QLatin1Char('\n')).mid(0, kProblemsShown + 1);
+    lines << QStringLiteral("  ……另有 %1 处").arg(refused->problems().size() - kProblemsShown);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace app

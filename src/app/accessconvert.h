@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/errors.h"
+
 #include <QString>
 
 namespace app {
@@ -12,5 +14,16 @@ namespace app {
 // cannot, which the user has been told already (the old file is then where and
 // as it was).
 QString convertAccessFile(const QString& path);
+
+// Brings the old Access file over into the new database `target`, with the
+// progress window whose "取消" stops it; the old file is only read. Returns
+// what came over, as the user is told it ("货物 2000 条，……。"); throws
+// db::Error when nothing did (no new file is then left). `shownName` names the
+// old file in the progress window.
+QString importShowingProgress(const QString& accessFile, const QString& target, const QString& shownName);
+
+// Why an import did not come over, for a message box: a long list of problems
+// is cut short (the command line lists them all).
+QString whyNotImported(const db::Error& e);
 
 } // namespace app

@@ -1,9 +1,12 @@
 // Velmora: start-up. Title, data module (the one connection), main window, loop.
 #include "app/copies.h"
+#include "app/deskstart.h"
 #include "app/dmCk.h"
+#include "app/firstStart.h"
 #include "app/mainFrm.h"
 #include "app/openers.h"
 #include "app/startup.h"
+#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -36,11 +39,28 @@ int main(int argc, char** argv) {
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtText);
 
-    const app::StartOptions start =
+    app::StartOptions start =
         app::parseStart(QApplication::arguments().mid(1), qEnvironmentVariable("VELMORA_DATABASE"));
     if (!start.error.isEmpty()) {
         std::fputs((start.error + QStringLiteral("\n\n") + app::helpText()).toUtf8().constData(), stderr);
         return 2;
+    }
+
+    // Started from the menu: the user's data folder is the working one; a
+    // database named on the command line still names the file it named here.
+    if (start.userData) {
+        start.database = app::anchored(start.database);
+        const app::DeskStart desk = app::DeskStart::forUser();
+        if (const QString fault = app::enterDataFolder(desk); !fault.isEmpty()) {
+            ui::prompter().stop(fault);
+            return 1;
+        }
+        if (!start.named) {
+            const std::optional<QString> chosen = app::menuDatabase(desk);
+            if (!chosen)
+                return 0;
+            start.database = *chosen;
+        }
     }
 
     TdmCk data(start.database);

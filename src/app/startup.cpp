@@ -13,6 +13,7 @@ namespace app {
 StartOptions parseStart(const QStringList& arguments, const QString& environment) {
     StartOptions o;
     o.database = environment.isEmpty() ? core::schema::fileName() : environment;
+    o.named = !environment.isEmpty();
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -25,8 +26,12 @@ StartOptions parseStart(const QStringList& arguments, const QString& environment
                 return o;
             }
             o.database = arguments[++i];
+            o.named = true;
         } else if (a.startsWith(QLatin1String("--database="))) {
             o.database = a.mid(11);
+            o.named = true;
+        } else if (a == QLatin1String("--user-data")) {
+            o.userData = true;
         } else {
             o.error = QStringLiteral("未知的参数：%1").arg(db::withoutPassword(a));
             return o;
@@ -37,7 +42,7 @@ StartOptions parseStart(const QStringList& arguments, const QString& environment
 
 QString helpText() {
     return QStringLiteral(
-        "用法：velmora [--database 数据库]\n"
+        "用法：velmora [--user-data] [--database 数据库]\n"
         "\n"
         "Velmora 货物出入库管理。\n"
         "\n"
@@ -46,6 +51,12 @@ QString helpText() {
         "                     postgresql://desk1@server/velmora（~/.pgpass、PGSERVICE、\n"
         "                     sslmode 等 libpq 的约定照常适用）。\n"
         "                     不指定时用环境变量 VELMORA_DATABASE，再不指定时用当前目录中的 ck.mdb。\n"
+        "  --user-data        在用户的数据文件夹（$XDG_DATA_HOME/velmora，默认为\n"
+        "                     ~/.local/share/velmora，没有时建立）中运行，桌面菜单就这样启动。\n"
+        "                     没有指定数据库时，用第一次启动时选定的数据库，或数据文件夹中的\n"
+        "                     ck.mdb；都没有时先让你选择：新建数据库、打开已有的数据库文件、\n"
+        "                     转换旧系统的 Access 文件或连接数据库服务器，选择记在\n"
+        "                     ~/.config/velmora/velmora.conf 中。\n"
         "  -h, --help         显示本说明\n"
         "  -v, --version      显示版本\n"
         "\n"
@@ -56,6 +67,13 @@ QString helpText() {
 QString versionText() {
     return QStringLiteral("Velmora 1.0\n数据库：SQLite 文件（默认 ck.mdb），或用 --database postgresql://... "
                           "（或环境变量 VELMORA_DATABASE）连接 PostgreSQL 服务器\n");
+}
+
+QString anchored(const QString& database) {
+    if (database.isEmpty() || db::isServerUri(database) || database.startsWith(QLatin1String("file:")) ||
+        QFileInfo(database).isAbsolute())
+        return database;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(database));
 }
 
 namespace {

@@ -7,7 +7,9 @@ namespace app {
 
 // What the command line asks of the program at start-up.
 struct StartOptions {
-    QString database; // a file path or a PostgreSQL connection URI
+    QString database;      // a file path or a PostgreSQL connection URI
+    bool named = false;    // the database was named (--database or VELMORA_DATABASE)
+    bool userData = false; // --user-data: work in the user's data folder (the menu entry)
     bool help = false;
     bool version = false;
     QString error; // an unknown option or a missing value, for the user
@@ -16,6 +18,11 @@ struct StartOptions {
 // Reads the arguments (without the program name): --database URI (or PATH),
 // else the environment's VELMORA_DATABASE, else ck.mdb in the working directory.
 StartOptions parseStart(const QStringList& arguments, const QString& environment);
+
+// A database file named relative to the working folder, as an absolute path,
+// so that it names the same file after the program changes its folder; a URI
+// and an absolute path as they are.
+QString anchored(const QString& database);
 
 // The texts --help and --version print.
 QString helpText();

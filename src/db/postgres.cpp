@@ -1130,6 +1130,11 @@ QString withoutPassword(const QString& text) {
     return out + text.mid(last);
 }
 
+bool hasPassword(const QString& uri) {
+    const Cleaned c = clean(uri);
+    return !c.passwords.isEmpty() || c.text != uri;
+}
+
 QString uriFault(const QString& uri) { return parseFault(uri, nullptr); }
 
 } // namespace db

@@ -35,6 +35,10 @@ QString serverName(const QString& uri);
 // command the user is told to run; any other text is returned as it is.
 QString withoutPassword(const QString& text);
 
+// True when the URI carries a password (after the user name or as a
+// parameter), even an empty one.
+bool hasPassword(const QString& uri);
+
 // What is wrong with the URI itself, as a Chinese sentence that shows it
 // without its password; empty when libpq can read it.
 QString uriFault(const QString& uri);

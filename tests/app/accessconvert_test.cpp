@@ -2,6 +2,7 @@
 #include "app/dmCk.h"
 #include "app/mainFrm.h"
 #include "core/commands.h"
+#include "support/grabbing.h"
 #include "support/scripted.h"
 #include "ui/prompter.h"
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -151,34 +151,6 @@ TEST(AccessAtStartUp, OnCancelOrARefusalTheOldFileStaysWhereAndAsItWasAndTheComm
     }
 }
 
-namespace {
-
-// Shows each message as the program does and grabs it into a picture.
-class GrabbingPrompter : public ui::Prompter {
-public:
-    explicit GrabbingPrompter(const QString& dir) : dir_(dir) { ui::setPrompter(this); }
-    ~GrabbingPrompter() override { ui::setPrompter(nullptr); }
-    void message(const QString& t) override { grab(QMessageBox::NoIcon, ui::appTitle(), t, QMessageBox::Ok); }
-    bool confirm(const QString& t) override {
-        grab(QMessageBox::NoIcon, "确认", t, QMessageBox::Ok | QMessageBox::Cancel);
-        return true;
-    }
-    void error(const QString& t) override { grab(QMessageBox::Critical, ui::appTitle(), t, QMessageBox::Ok); }
-    void stop(const QString& t) override { grab(QMessageBox::Critical, ui::appTitle(), t, QMessageBox::Ok); }
-    QString prefix;
-
-private:
-    void grab(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons b) {
-        QMessageBox box(icon, title, text, b);
-        box.show();
-        box.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir_, prefix).arg(++n_));
-    }
-    QString dir_;
-    int n_ = 0;
-};
-
-} // namespace
-
 TEST(AccessAtStartUp, Grab) {
     const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
     if (dir.isEmpty())
@@ -188,7 +160,7 @@ TEST(AccessAtStartUp, Grab) {
     for (const char* old : {"ck-small.mdb", "foreign.mdb"}) {
         QTemporaryDir folder;
         QFile::copy(fixture(old), folder.filePath("ck.mdb"));
-        GrabbingPrompter prompts(dir);
+        testing_support::GrabbingPrompter prompts(dir);
         prompts.prefix = QString("access-%1").arg(QString(old).section('.', 0, 0));
         whenProgressShows([&](QProgressDialog& d) { d.grab().save(dir + "/" + prompts.prefix + "-progress.png"); });
         TdmCk data(folder.filePath("ck.mdb"));

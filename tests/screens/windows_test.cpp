@@ -3,6 +3,7 @@
 // on each button, and (when VELMORA_SHOTS names a folder) a picture of each.
 #include "app/OpLogin.h"
 #include "app/about.h"
+#include "app/firstStart.h"
 #include "app/mainFrm.h"
 #include "app/modiPass.h"
 #include "desk.h"
@@ -153,18 +154,27 @@ const std::vector<Window>& windows() {
          },
          "edtTxm"},
         plain<TkchzFrm>("TkchzFrm", "dtpStart"),
+        // The first start from the menu: its choices are buttons, the first one focused.
+        // Nothing is pressed here, so nothing is made in the user's folders it names.
+        {"TfirstStartFrm",
+         [](Desk&) {
+             static const app::DeskStart desk("/home/wangli/.local/share/velmora",
+                                              "/home/wangli/.config/velmora/velmora.conf");
+             return std::make_unique<TfirstStartFrm>(desk);
+         },
+         ""},
     };
     return w;
 }
 
 } // namespace
 
-TEST(EveryWindow, AllTwentyAreHere) {
+TEST(EveryWindow, AllTwentyOneAreHere) {
     QStringList names;
     for (const Window& w : windows())
         names << w.name;
     names.removeDuplicates();
-    EXPECT_EQ(names.size(), 20);
+    EXPECT_EQ(names.size(), 21);
 }
 
 // Opened, each window puts the focus into the first box a user types into,
