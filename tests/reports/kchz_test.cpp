@@ -5,10 +5,12 @@
 #include "reports/kchz.h"
 #include "reports/summarymodel.h"
 #include "support/desktop.h"
+#include "support/faces.h"
 #include "support/screen.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
 #include "support/zipread.h"
+#include "ui/screenfont.h"
 
 #include <QAbstractItemModelTester>
 #include <QBarCategoryAxis>
@@ -18,9 +20,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QImage>
+#include <QLegend>
 #include <QLineSeries>
 #include <QRegularExpression>
 #include <QTableView>
@@ -377,6 +381,37 @@ TEST(SummaryWindowFiles, TheLargestTwentyModelsGetBars) {
     EXPECT_EQ(bars.last(), "M06 6");
     EXPECT_EQ(s.chart()->title(), "在库最多的 20 个型号（共 25 个）");
     EXPECT_EQ(shown(s.grid()).size(), 26);
+}
+
+// The chart's texts follow the application's font into the screens' face,
+// its theme's fonts included (they name no family of their own).
+TEST(SummaryWindowFiles, TheChartDrawsItsChineseInTheScreensFace) {
+    if (!QFontDatabase::families().contains(ui::kScreenFamily))
+        GTEST_SKIP() << "Noto Sans CJK SC is not installed (Debian fonts-noto-cjk)";
+    testing_support::ApplicationFontKept kept;
+    ui::useScreenFont();
+    TestDb db;
+    ScriptedPrompter prompts;
+    reports_test::addGoods(db.conn());
+    Window s(db.conn());
+    s.march();
+    const QStringList sc{QString::fromLatin1(ui::kScreenFamily)};
+    const auto inScreensFace = [&](const char* which) {
+        SCOPED_TRACE(which);
+        QChart* chart = s.chart();
+        EXPECT_EQ(testing_support::hanFaces(chart->titleFont()), sc);
+        EXPECT_EQ(testing_support::hanFaces(chart->legend()->font()), sc);
+        for (QAbstractAxis* axis : chart->axes())
+            EXPECT_EQ(testing_support::hanFaces(axis->labelsFont()), sc);
+        for (QAbstractSeries* series : chart->series()) {
+            if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+                EXPECT_EQ(testing_support::hanFaces(bars->barSets().value(0)->labelFont()), sc);
+            }
+        }
+    };
+    inScreensFace("the stock of every model");
+    s.selectRow(0);
+    inScreensFace("a model's days");
 }
 
 TEST(SummaryModel, HoldsToTheModelContractWhileSortedAndRefilled) {

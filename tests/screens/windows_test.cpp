@@ -26,6 +26,7 @@
 #include "storesales/querymc.h"
 #include "storesales/salesquery.h"
 #include "support/screen.h"
+#include "ui/screenfont.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -250,6 +251,7 @@ TEST(EveryWindow, Grab) {
     if (dir.isEmpty())
         GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
     QDir().mkpath(dir);
+    ui::useScreenFont(); // as the program does
     for (const Window& made : windows()) {
         SCOPED_TRACE(made.name);
         Desk d;
