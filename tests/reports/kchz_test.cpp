@@ -21,6 +21,8 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QImage>
@@ -412,6 +414,38 @@ TEST(SummaryWindowFiles, TheChartDrawsItsChineseInTheScreensFace) {
     inScreensFace("the stock of every model");
     s.selectRow(0);
     inScreensFace("a model's days");
+}
+
+// Twenty models, each code on the chart whole at the size the window has on a
+// desk of 1366x768, in the program's font (its lines are taller than most):
+// drawn, not cut to "…". The picture saved is the chart as shown.
+TEST(SummaryWindowFiles, TheChartNamesEveryModelItShows) {
+    testing_support::ApplicationFontKept kept;
+    ui::useScreenFont();
+    TestDb db;
+    ScriptedPrompter prompts;
+    auto& c = db.conn();
+    QStringList codes;
+    db::Transaction t(c);
+    for (int m = 1; m <= 24; ++m) {
+        codes << QStringLiteral("LX-%1").arg(2400 + m * 7);
+        for (int u = 0; u < m; ++u)
+            reports_test::addUnits(
+                c, {{qPrintable(codes.last()), "入", 1, QDateTime(QDate::currentDate(), QTime(0, 0)), {}, 0}});
+    }
+    t.commit();
+    TkchzFrm w(c);
+    w.resize(1220, 600);
+    w.show();
+    QApplication::processEvents();
+    auto* view = w.findChild<QChartView*>("chtKchz");
+    QStringList drawn;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            drawn << text->toPlainText();
+    for (int m = 5; m <= 24; ++m)
+        EXPECT_TRUE(drawn.contains(codes[m - 1]))
+            << codes[m - 1].toStdString() << " among " << drawn.join(' ').toStdString();
 }
 
 TEST(SummaryModel, HoldsToTheModelContractWhileSortedAndRefilled) {
