@@ -8,6 +8,7 @@
 #include "reports/summarymodel.h"
 #include "ui/forms.h"
 #include "ui/guard.h"
+#include "ui/placement.h"
 #include "ui/prompter.h"
 
 #include <QComboBox>
@@ -102,6 +103,8 @@ TkchzFrm::TkchzFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), con
     top->addLayout(ui::rightAligned({BitBtn2, btnSaveChart, btnClose}));
     resize(1220, 660);
     split->setSizes({700, 500});
+    // Modeless: the main menu stays in sight for the next command.
+    ui::keepMenuInSight(this);
 
     connect(btnRefresh, &QPushButton::clicked, this, &TkchzFrm::btnRefreshClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TkchzFrm::BitBtn2Click);
