@@ -1,6 +1,7 @@
 // The 库存汇总 window driven as a user drives it: its choices typed and
 // chosen from the keyboard, its columns clicked, a model selected, and what
 // it exports and saves.
+#include "db/dates.h"
 #include "reports/fixture.h"
 #include "reports/kchz.h"
 #include "reports/summarymodel.h"
@@ -318,6 +319,16 @@ TEST(SummaryWindowFiles, ExcelWritesTheListAsShownWithItsTotals) {
     }
     EXPECT_EQ(upperCodes(rows), kMarchLines);
     EXPECT_FALSE(cells.contains("A11"));
+    // Under the title, what the figures are of: the period and the narrowing.
+    const QString march =
+        "日期：" + db::dates::toDisplay(QDate(2024, 3, 1)) + " 至 " + db::dates::toDisplay(QDate(2024, 3, 31));
+    EXPECT_EQ(cells.value("D2"), march + "　类别：全部　进货单位：全部");
+
+    choose(s.get<QComboBox>("cmbType"), "笔记本");
+    choose(s.get<QComboBox>("cmbJhname"), "华联电脑");
+    s.press("BitBtn2");
+    ASSERT_EQ(desktop.opened.size(), 2);
+    EXPECT_EQ(sheetCells(desktop.last()).value("D2"), march + "　类别：笔记本　进货单位：华联电脑");
     EXPECT_TRUE(prompts.shown.empty()) << prompts.last().toStdString();
 }
 
