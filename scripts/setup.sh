@@ -11,7 +11,8 @@ packages=(
     mdbtools-dev qt6-charts-dev libqt6opengl6-dev
     libgtest-dev libgmock-dev
     fonts-noto-cjk xdg-utils clang-format
-    poppler-utils  # pdftoppm: a printed workbook (LibreOffice's PDF) as pictures, for looking at it
+    poppler-utils  # pdftoppm, pdftotext: a printed workbook (LibreOffice's PDF) as pictures and as words
+    libreoffice-calc  # prints an exported workbook to PDF for the printed sheet's test
     # The package's checks: dpkg-shlibdeps for its dependencies, lintian, the
     # manual pages rendered by man, the menu entry validated.
     dpkg-dev lintian man-db groff-base desktop-file-utils

@@ -7,6 +7,7 @@
 #include "app/openers.h"
 #include "app/startup.h"
 #include "ui/prompter.h"
+#include "ui/screenfont.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+    // The screens are Chinese: Chinese forms of the characters whatever the desktop's language.
+    ui::useScreenFont();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     // No display name: Qt would add it to every caption ("登录 — Velmora").
     QApplication::setApplicationVersion(QStringLiteral("1.0"));

@@ -47,9 +47,9 @@ void Spreadsheet::putStored(int row, int col, const data::StoredCell& cell, bool
 
 namespace {
 
-// Connects, opens the workbook and writes the title and the headers; false
+// Connects, opens the workbook and writes the title, the note under it and the headers; false
 // when the spreadsheet cannot start (the error box has been shown).
-bool startSheet(Spreadsheet& sheet, const Layout& layout) {
+bool startSheet(Spreadsheet& sheet, const Layout& layout, const QString& note = {}) {
     try {
         sheet.connect();
     } catch (const CannotStart&) {
@@ -62,6 +62,8 @@ bool startSheet(Spreadsheet& sheet, const Layout& layout) {
     sheet.firstSheet();
 
     sheet.putCell(1, 4, layout.title);
+    if (!note.isEmpty())
+        sheet.putCell(2, 4, note);
     for (int c = 0; c < static_cast<int>(layout.columns.size()); ++c)
         sheet.putCell(3, c + 1, layout.columns[c].header);
     return true;
@@ -125,8 +127,8 @@ bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, c
     return true;
 }
 
-void exportRows(const Rows& rows, const Layout& layout, Spreadsheet& sheet) {
-    if (!startSheet(sheet, layout))
+void exportRows(const Rows& rows, const Layout& layout, Spreadsheet& sheet, const QString& note) {
+    if (!startSheet(sheet, layout, note))
         return;
     for (int r = 0; r < rows.count; ++r) {
         for (int c = 0; c < static_cast<int>(layout.columns.size()); ++c)
@@ -135,9 +137,9 @@ void exportRows(const Rows& rows, const Layout& layout, Spreadsheet& sheet) {
     sheet.release();
 }
 
-void exportRowsToSpreadsheet(const Rows& rows, const Layout& layout) {
+void exportRowsToSpreadsheet(const Rows& rows, const Layout& layout, const QString& note) {
     XlsxSpreadsheet sheet(layout.title, desktop());
-    exportRows(rows, layout, sheet);
+    exportRows(rows, layout, sheet, note);
 }
 
 void exportToSpreadsheet(QWidget* parent, data::DataSet& list, const Layout& layout) {

@@ -95,9 +95,11 @@ struct Rows {
 };
 
 // The same sheet as exportList for rows held in memory, in their order. Such
-// rows are few (one per model, say), so there is no progress to show.
-void exportRows(const Rows& rows, const Layout& layout, Spreadsheet& sheet);
-void exportRowsToSpreadsheet(const Rows& rows, const Layout& layout);
+// rows are few (one per model, say), so there is no progress to show. A
+// note, where there is one, goes under the title (D2): what the rows were
+// chosen by, for a reader of the sheet or of its printed pages.
+void exportRows(const Rows& rows, const Layout& layout, Spreadsheet& sheet, const QString& note = {});
+void exportRowsToSpreadsheet(const Rows& rows, const Layout& layout, const QString& note = {});
 
 // Lists longer than this show the progress dialog.
 constexpr int kProgressThreshold = 5000;

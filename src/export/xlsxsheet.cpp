@@ -23,14 +23,25 @@ namespace exporting {
 namespace {
 
 constexpr int kMinWidth = 8;
-constexpr int kMaxWidth = 60;
+// Wider texts wrap: a column of about 20 Chinese characters still leaves
+// room for others beside it on a printed page.
+constexpr int kMaxWidth = 40;
 
 // Row 3 (0-based 2): the header.
 constexpr lxw_row_t kHeaderRow = 2;
-// The printable width of a portrait A4 page with the default margins of 0.7
-// inch, in pixels at 96 dots an inch: (210 mm - 2 x 17.8 mm) / 25.4 x 96.
+// The printable width of an A4 page with the default margins of 0.7 inch,
+// in pixels at 96 dots an inch: (210 mm - 2 x 17.8 mm) / 25.4 x 96 upright,
+// (297 mm - 2 x 17.8 mm) / 25.4 x 96 on its side.
 constexpr int kPortraitPixels = 659;
+constexpr int kLandscapePixels = 988;
 constexpr uint8_t kPaperA4 = 9;
+// The cells' characters are of the workbook's default font, 11 points; a
+// printed page shrinks them to no less than 8 points and a little (75 %): a
+// sheet that is wider still goes on over more pages.
+constexpr int kLeastScale = 75;
+// The height of a line of text in a row, in points: the default row's 15
+// would cut the foot of a line in a CJK face, whose lines are taller.
+constexpr double kLinePoints = 16.5;
 
 // A column's width in pixels for its width in characters (the default font's
 // digits are 7 pixels wide, and a column has 5 pixels of padding).
@@ -261,7 +272,11 @@ void XlsxSpreadsheet::newWorkbook() {
     format_set_num_format(dateTimeFormat_, excelDateFormat(fmt, true).toUtf8().constData());
     wrapFormat_ = workbook_add_format(wb_);
     format_set_text_wrap(wrapFormat_);
-    format_set_align(wrapFormat_, LXW_ALIGN_VERTICAL_TOP);
+    cellFormat_ = workbook_add_format(wb_);
+    // Every cell of a row at its top, so that a wrapped text starts on the
+    // line of its neighbours.
+    for (lxw_format* f : {dateFormat_, dateTimeFormat_, wrapFormat_, cellFormat_})
+        format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
     lastRow_ = 0;
     tallRow_ = 0;
     tallHeight_ = 0;
@@ -286,9 +301,9 @@ void XlsxSpreadsheet::putCell(int row, int col, const db::Value& value) {
     if (value.isNull())
         return;
     if (const qint64* i = value.ifInt()) {
-        writeNumber(row, col, double(*i), nullptr, numberWidth(double(*i)));
+        writeNumber(row, col, double(*i), cellFormat_, numberWidth(double(*i)));
     } else if (const double* d = value.ifReal()) {
-        writeNumber(row, col, *d, nullptr, numberWidth(*d));
+        writeNumber(row, col, *d, cellFormat_, numberWidth(*d));
     } else if (const QDateTime* dt = value.ifDateTime(); dt && dt->date().year() >= 1901) {
         const bool midnight = dt->time() == QTime(0, 0);
         writeNumber(row, col, serialDate(*dt), midnight ? dateFormat_ : dateTimeFormat_,
@@ -308,10 +323,10 @@ void XlsxSpreadsheet::putStored(int row, int col, const data::StoredCell& cell, 
     case data::StoredCell::Null: return;
     case data::StoredCell::Int: {
         const double v = double(cell.integer);
-        writeNumber(row, col, v, nullptr, numberWidth(v));
+        writeNumber(row, col, v, cellFormat_, numberWidth(v));
         return;
     }
-    case data::StoredCell::Real: writeNumber(row, col, cell.real, nullptr, numberWidth(cell.real)); return;
+    case data::StoredCell::Real: writeNumber(row, col, cell.real, cellFormat_, numberWidth(cell.real)); return;
     case data::StoredCell::Text:
         if (!date) {
             writeText(row, col, cell.text);
@@ -342,7 +357,7 @@ void XlsxSpreadsheet::writeText(int row, int col, std::string_view utf8) {
     const int width = displayWidth(utf8);
     // A long remark wraps within its column rather than running across the
     // columns to its right, off the printed page.
-    lxw_format* format = row > 3 && width > kMaxWidth ? wrapFormat_ : nullptr;
+    lxw_format* format = row > 3 && width > kMaxWidth ? wrapFormat_ : cellFormat_;
     const int err = worksheet_write_string(ws_, lxw_row_t(row - 1), lxw_col_t(col - 1), text_.c_str(), format);
     if (err != LXW_NO_ERROR) // the text only when it is needed: this runs for every cell
         check(err, QStringLiteral("写入单元格 %1 失败").arg(cellName(row, col)));
@@ -355,7 +370,7 @@ void XlsxSpreadsheet::heighten(int row, int width) {
     // Spreadsheets do not measure a row again when they open a file: the row
     // is made as tall as its lines (a line breaks before the column's edge).
     const int lines = (width + kMaxWidth - 3) / (kMaxWidth - 2);
-    const double height = lines * LXW_DEF_ROW_HEIGHT;
+    const double height = lines * kLinePoints;
     if (row == tallRow_ && height <= tallHeight_)
         return;
     tallRow_ = row;
@@ -403,12 +418,25 @@ void XlsxSpreadsheet::setUpPages() {
     }
     check(worksheet_repeat_rows(ws_, kHeaderRow, kHeaderRow), QStringLiteral("设置打印标题行失败"));
     worksheet_set_paper(ws_, kPaperA4);
-    worksheet_fit_to_pages(ws_, 1, 0); // one page wide, as many long as it takes
     int pixels = 0;
     for (const int w : widths_)
         pixels += columnPixels(w > 0 ? std::clamp(w, kMinWidth, kMaxWidth) : kMinWidth);
-    if (pixels > kPortraitPixels)
+    const bool landscape = pixels > kPortraitPixels;
+    if (landscape)
         worksheet_set_landscape(ws_);
+    // Shrunk to the page's width as far as the characters stay readable; the
+    // columns beyond go on further pages, each with the header row.
+    const int scale =
+        std::clamp(100 * (landscape ? kLandscapePixels : kPortraitPixels) / std::max(pixels, 1), kLeastScale, 100);
+    worksheet_set_print_scale(ws_, uint16_t(scale));
+    // Each page says what it is and where it belongs. "&" starts a code in a
+    // page header: a title's own is doubled.
+    QString title = title_;
+    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    header_ = (QStringLiteral("&C") + title).toUtf8();
+    footer_ = QStringLiteral("&C第 &P 页，共 &N 页").toUtf8();
+    check(worksheet_set_header(ws_, header_.constData()), QStringLiteral("设置页眉失败"));
+    check(worksheet_set_footer(ws_, footer_.constData()), QStringLiteral("设置页脚失败"));
 }
 
 void XlsxSpreadsheet::discard() { drop(); }

@@ -2,6 +2,7 @@
 
 #include "export/exporter.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -42,11 +43,13 @@ QString uniqueFileName(const QString& folder, const QString& title);
 // date cells in the short date format, everything else text; a text too wide
 // for the widest column wraps within its cell. The sheet is made for use and
 // print: the rows down to the header stay in view and the header carries a
-// filter; each printed page repeats the header, the columns are fitted to the
-// page's width, on A4, turned to landscape when they are wider than a
-// portrait page. Each column is
+// filter; each printed page repeats the header, names the title above and
+// "第 N 页，共 M 页" below; the columns are on A4, turned to landscape when
+// they are wider than a portrait page, shrunk to the page's width only as far
+// as the characters stay 8 points high (the columns beyond go on further
+// pages). Every cell is aligned to the top of its row. Each column is
 // as wide as its header and its widest value (from row 3 on; the title in row
-// 1 does not count), within 8 to 60 characters; a character of the wide East
+// 1 does not count), within 8 to 40 characters; a character of the wide East
 // Asian scripts counts as two. A workbook not released (a cancel or a failed
 // call) is removed with its file.
 class XlsxSpreadsheet : public Spreadsheet {
@@ -88,12 +91,14 @@ private:
     lxw_format* dateFormat_ = nullptr;
     lxw_format* dateTimeFormat_ = nullptr;
     lxw_format* wrapFormat_ = nullptr;      // a text wider than the widest column
+    lxw_format* cellFormat_ = nullptr;      // any other cell
     int dateWidth_ = 0, dateTimeWidth_ = 0; // of a date shown in those formats
     std::vector<int> widths_;               // widest cell by column (0-based)
     int lastRow_ = 0;                       // the last row written (from the header on)
     int tallRow_ = 0;                       // the last row made taller, and its height in points
     double tallHeight_ = 0;
-    std::string text_; // a text cell's bytes with their terminating NUL
+    std::string text_;           // a text cell's bytes with their terminating NUL
+    QByteArray header_, footer_; // the printed pages' (kept until the workbook is written)
 };
 
 // The width of a text in characters, a wide East Asian character counting two.

@@ -8,6 +8,7 @@
 #include "ui/datagrid.h"
 #include "ui/forms.h"
 #include "ui/guard.h"
+#include "ui/placement.h"
 #include "ui/prompter.h"
 
 #include <QCheckBox>
@@ -42,7 +43,10 @@ ThwllFrm::ThwllFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), con
                                 {QStringLiteral("条形码"), QStringLiteral("txm"), true, {}, 110},
                                 {QStringLiteral("票据号"), QStringLiteral("pjh"), true, {}, 90},
                                 {QStringLiteral("客户名称"), QStringLiteral("khmc"), true, {}, 130},
-                                {QStringLiteral("内容"), QStringLiteral("nr"), true, {}, 360}},
+                                // As wide as the other columns leave it (the grid stretches its last
+                                // column), so that it ends at the window's edge: a long one in "…",
+                                // whole in its tooltip.
+                                {QStringLiteral("内容"), QStringLiteral("nr"), true, {}, 200}},
                                this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setAccessibleName(QStringLiteral("履历"));
@@ -66,6 +70,8 @@ ThwllFrm::ThwllFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), con
     top->addWidget(DBGrid1, 1);
     top->addLayout(buttons);
     resize(1260, 520);
+    // Modeless: the main menu stays in sight for the next command.
+    ui::keepMenuInSight(this);
 
     connect(btnSave, &QPushButton::clicked, this, &ThwllFrm::btnSaveClick);
     connect(BitBtn2, &QPushButton::clicked, this, &ThwllFrm::BitBtn2Click);

@@ -1,6 +1,7 @@
 #include "reports/kchz.h"
 
 #include "core/text.h"
+#include "db/dates.h"
 #include "export/exporter.h"
 #include "export/layouts.h"
 #include "export/xlsxsheet.h"
@@ -8,6 +9,7 @@
 #include "reports/summarymodel.h"
 #include "ui/forms.h"
 #include "ui/guard.h"
+#include "ui/placement.h"
 #include "ui/prompter.h"
 
 #include <QComboBox>
@@ -102,6 +104,8 @@ TkchzFrm::TkchzFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), con
     top->addLayout(ui::rightAligned({BitBtn2, btnSaveChart, btnClose}));
     resize(1220, 660);
     split->setSizes({700, 500});
+    // Modeless: the main menu stays in sight for the next command.
+    ui::keepMenuInSight(this);
 
     connect(btnRefresh, &QPushButton::clicked, this, &TkchzFrm::btnRefreshClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TkchzFrm::BitBtn2Click);
@@ -270,12 +274,23 @@ void TkchzFrm::showChart() {
         chart_->showStock(model_->summary().lines);
 }
 
+QString TkchzFrm::choicesText() const {
+    if (!shownQuery_)
+        return {};
+    const reports::SummaryQuery& q = *shownQuery_;
+    const auto named = [](const QString& name) { return name.isEmpty() ? kAll : name; };
+    return QStringLiteral("日期：%1 至 %2　类别：%3　进货单位：%4")
+        .arg(db::dates::toDisplay(q.period.from), db::dates::toDisplay(q.period.to), named(q.category),
+             named(q.supplier));
+}
+
 void TkchzFrm::BitBtn2Click() {
     ui::guard([&] {
-        // The rows as the list shows them: its order, the totals last.
+        // The rows as the list shows them: its order, the totals last; under
+        // the title what they are the figures of.
         exporting::exportRowsToSpreadsheet(
             {model_->rowCount(), [this](int row, const QString& field) { return model_->value(row, field); }},
-            exporting::stockSummaryLayout());
+            exporting::stockSummaryLayout(), choicesText());
     });
 }
 

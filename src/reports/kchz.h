@@ -34,6 +34,10 @@ public:
     // The model line selected in the list, if any (the totals row is none).
     std::optional<reports::ModelLine> selectedLine() const;
 
+    // What the figures shown are of: the period and the narrowing, as the
+    // workbook states them under its title.
+    QString choicesText() const;
+
     // Where "保存图表" writes; empty when the user gives up. Tests answer it.
     QString askPngFile();
 

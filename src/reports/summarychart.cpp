@@ -97,6 +97,10 @@ void SummaryChart::showStock(const std::vector<ModelLine>& lines) {
     series->setLabelsVisible(true);
     auto* models = new QBarCategoryAxis;
     models->append(categories);
+    // Qt cuts a label to "…" once its line (leading included) is taller than
+    // a bar's slot, which twenty bars in a CJK face are at a desk's size; the
+    // code's glyphs still fit the slot whole.
+    models->setTruncateLabels(false);
     chart->addAxis(models, Qt::AlignLeft);
     series->attachAxis(models);
     // Room beyond the longest bar for its label.

@@ -258,7 +258,7 @@ TEST(XlsxExport, ColumnsFitTheirHeaderAndWidestValue) {
         {7, std::max(8, date)},     // 入库日期
         {8, std::max(8, date + 9)}, // 出库日期, with the time of day
         {9, 11},                    // 客户名称: five Chinese characters and a letter
-        {12, 60},                   // 备注: 200 characters, cut to the widest allowed
+        {12, 40},                   // 备注: 200 characters, cut to the widest allowed
     };
     for (const auto& c : cases)
         // The file holds the width in characters plus the cell's margin (5 pixels of 7).
@@ -301,8 +301,8 @@ QMap<int, double> rowHeights(const QString& file) {
     return out;
 }
 
-// Whether the style of a cell wraps its text.
-bool wraps(const QString& file, int style) {
+// The alignment of a cell's style (wrapText, vertical), empty where it has none.
+QXmlStreamAttributes alignment(const QString& file, int style) {
     QXmlStreamReader xml(readZipMember(file, "xl/styles.xml"));
     bool inXfs = false;
     int index = -1;
@@ -317,18 +317,31 @@ bool wraps(const QString& file, int style) {
         else if (inXfs && xml.name() == u"xf")
             ++index;
         else if (inXfs && index == style && xml.name() == u"alignment")
-            return xml.attributes().value("wrapText") == u"1";
+            return xml.attributes();
     }
-    return false;
+    return {};
+}
+
+bool wraps(const QString& file, int style) { return alignment(file, style).value("wrapText") == u"1"; }
+
+// The text of the first element of that name in a member.
+QString elementText(const QString& file, const QString& member, const QString& name) {
+    QXmlStreamReader xml(readZipMember(file, member));
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == name)
+            return xml.readElementText();
+    return {};
 }
 
 } // namespace
 
 // A sheet a clerk can use and print: the header stays in view with a filter
-// on it, every printed page repeats it, the columns fit the page's width (on
-// their side when wider than a portrait page), and a long remark wraps in its
-// cell instead of running on across the columns and pages.
-TEST(XlsxExport, TheSheetKeepsItsHeaderInViewFiltersAndPrintsToThePageWidth) {
+// on it, every printed page repeats it and names the title and its place, the
+// columns are shrunk to the page's width only as far as their characters stay
+// readable (on their side when wider than a portrait page), a long remark
+// wraps in its cell instead of running on across the columns and pages, and
+// every cell of a row sits at its top. (tests/export/print_test.cpp prints one.)
+TEST(XlsxExport, TheSheetKeepsItsHeaderInViewFiltersAndPrintsReadably) {
     const QString remark =
         QString("第二批到货，外箱有轻微破损，已与承运方确认并拍照留证；客户要求下周一前送达，").repeated(2);
     struct Case {
@@ -360,10 +373,17 @@ TEST(XlsxExport, TheSheetKeepsItsHeaderInViewFiltersAndPrintsToThePageWidth) {
         EXPECT_EQ(sheet["pane"].value("ySplit"), u"3");
         EXPECT_EQ(sheet["pane"].value("topLeftCell"), u"A4");
         EXPECT_EQ(sheet["autoFilter"].value("ref").toString(), "A3:" + c.lastCell);
-        EXPECT_EQ(sheet["pageSetUpPr"].value("fitToPage"), u"1");
-        EXPECT_EQ(sheet["pageSetup"].value("fitToHeight"), u"0"); // as many pages long as it takes
-        EXPECT_NE(sheet["pageSetup"].value("fitToWidth"), u"0");  // one page wide (1 is the default)
-        EXPECT_EQ(sheet["pageSetup"].value("paperSize"), u"9");   // A4
+        // Never fitted to one page wide at any size: scaled, 75 % at the least (11 points to 8).
+        EXPECT_NE(sheet["pageSetUpPr"].value("fitToPage"), u"1");
+        const int scale = sheet["pageSetup"].hasAttribute("scale") ? sheet["pageSetup"].value("scale").toInt() : 100;
+        EXPECT_GE(scale, 75);
+        EXPECT_LE(scale, 100);
+        if (!c.landscape) {
+            EXPECT_EQ(scale, 100); // it fits as it is
+        }
+        EXPECT_EQ(sheet["pageSetup"].value("paperSize"), u"9"); // A4
+        EXPECT_EQ(elementText(file, "xl/worksheets/sheet1.xml", "oddHeader"), "&C" + c.layout.title);
+        EXPECT_EQ(elementText(file, "xl/worksheets/sheet1.xml", "oddFooter"), "&C第 &P 页，共 &N 页");
         EXPECT_EQ(sheet["pageSetup"].value("orientation") == u"landscape", c.landscape);
         const auto names = definedNames(file);
         EXPECT_TRUE(names.value("_xlnm.Print_Titles").endsWith("!$3:$3"))
@@ -376,6 +396,12 @@ TEST(XlsxExport, TheSheetKeepsItsHeaderInViewFiltersAndPrintsToThePageWidth) {
             EXPECT_TRUE(wraps(file, x.cells.value("L4").style));
             EXPECT_FALSE(wraps(file, x.cells.value("L5").style)); // a short one stays as it is
             EXPECT_FALSE(wraps(file, x.cells.value("L3").style));
+            // Every written cell of the wrapped row and of a plain one at the top, as the wrapped cell is.
+            for (const QString& ref : x.cells.keys()) {
+                if (!ref.endsWith("4") && !ref.endsWith("5"))
+                    continue;
+                EXPECT_EQ(alignment(file, x.cells.value(ref).style).value("vertical"), u"top") << ref.toStdString();
+            }
             // Its row is as tall as its lines (a spreadsheet does not measure rows on opening).
             const auto heights = rowHeights(file);
             EXPECT_GE(heights.value(4), 3 * 15.0);

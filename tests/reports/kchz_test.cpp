@@ -1,14 +1,17 @@
 // The 库存汇总 window driven as a user drives it: its choices typed and
 // chosen from the keyboard, its columns clicked, a model selected, and what
 // it exports and saves.
+#include "db/dates.h"
 #include "reports/fixture.h"
 #include "reports/kchz.h"
 #include "reports/summarymodel.h"
 #include "support/desktop.h"
+#include "support/faces.h"
 #include "support/screen.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
 #include "support/zipread.h"
+#include "ui/screenfont.h"
 
 #include <QAbstractItemModelTester>
 #include <QBarCategoryAxis>
@@ -18,9 +21,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QImage>
+#include <QLegend>
 #include <QLineSeries>
 #include <QRegularExpression>
 #include <QTableView>
@@ -312,6 +319,16 @@ TEST(SummaryWindowFiles, ExcelWritesTheListAsShownWithItsTotals) {
     }
     EXPECT_EQ(upperCodes(rows), kMarchLines);
     EXPECT_FALSE(cells.contains("A11"));
+    // Under the title, what the figures are of: the period and the narrowing.
+    const QString march =
+        "日期：" + db::dates::toDisplay(QDate(2024, 3, 1)) + " 至 " + db::dates::toDisplay(QDate(2024, 3, 31));
+    EXPECT_EQ(cells.value("D2"), march + "　类别：全部　进货单位：全部");
+
+    choose(s.get<QComboBox>("cmbType"), "笔记本");
+    choose(s.get<QComboBox>("cmbJhname"), "华联电脑");
+    s.press("BitBtn2");
+    ASSERT_EQ(desktop.opened.size(), 2);
+    EXPECT_EQ(sheetCells(desktop.last()).value("D2"), march + "　类别：笔记本　进货单位：华联电脑");
     EXPECT_TRUE(prompts.shown.empty()) << prompts.last().toStdString();
 }
 
@@ -377,6 +394,69 @@ TEST(SummaryWindowFiles, TheLargestTwentyModelsGetBars) {
     EXPECT_EQ(bars.last(), "M06 6");
     EXPECT_EQ(s.chart()->title(), "在库最多的 20 个型号（共 25 个）");
     EXPECT_EQ(shown(s.grid()).size(), 26);
+}
+
+// The chart's texts follow the application's font into the screens' face,
+// its theme's fonts included (they name no family of their own).
+TEST(SummaryWindowFiles, TheChartDrawsItsChineseInTheScreensFace) {
+    if (!QFontDatabase::families().contains(ui::kScreenFamily))
+        GTEST_SKIP() << "Noto Sans CJK SC is not installed (Debian fonts-noto-cjk)";
+    testing_support::ApplicationFontKept kept;
+    ui::useScreenFont();
+    TestDb db;
+    ScriptedPrompter prompts;
+    reports_test::addGoods(db.conn());
+    Window s(db.conn());
+    s.march();
+    const QStringList sc{QString::fromLatin1(ui::kScreenFamily)};
+    const auto inScreensFace = [&](const char* which) {
+        SCOPED_TRACE(which);
+        QChart* chart = s.chart();
+        EXPECT_EQ(testing_support::hanFaces(chart->titleFont()), sc);
+        EXPECT_EQ(testing_support::hanFaces(chart->legend()->font()), sc);
+        for (QAbstractAxis* axis : chart->axes())
+            EXPECT_EQ(testing_support::hanFaces(axis->labelsFont()), sc);
+        for (QAbstractSeries* series : chart->series()) {
+            if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+                EXPECT_EQ(testing_support::hanFaces(bars->barSets().value(0)->labelFont()), sc);
+            }
+        }
+    };
+    inScreensFace("the stock of every model");
+    s.selectRow(0);
+    inScreensFace("a model's days");
+}
+
+// Twenty models, each code on the chart whole at the size the window has on a
+// desk of 1366x768, in the program's font (its lines are taller than most):
+// drawn, not cut to "…". The picture saved is the chart as shown.
+TEST(SummaryWindowFiles, TheChartNamesEveryModelItShows) {
+    testing_support::ApplicationFontKept kept;
+    ui::useScreenFont();
+    TestDb db;
+    ScriptedPrompter prompts;
+    auto& c = db.conn();
+    QStringList codes;
+    db::Transaction t(c);
+    for (int m = 1; m <= 24; ++m) {
+        codes << QStringLiteral("LX-%1").arg(2400 + m * 7);
+        for (int u = 0; u < m; ++u)
+            reports_test::addUnits(
+                c, {{qPrintable(codes.last()), "入", 1, QDateTime(QDate::currentDate(), QTime(0, 0)), {}, 0}});
+    }
+    t.commit();
+    TkchzFrm w(c);
+    w.resize(1220, 600);
+    w.show();
+    QApplication::processEvents();
+    auto* view = w.findChild<QChartView*>("chtKchz");
+    QStringList drawn;
+    for (QGraphicsItem* item : view->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+            drawn << text->toPlainText();
+    for (int m = 5; m <= 24; ++m)
+        EXPECT_TRUE(drawn.contains(codes[m - 1]))
+            << codes[m - 1].toStdString() << " among " << drawn.join(' ').toStdString();
 }
 
 TEST(SummaryModel, HoldsToTheModelContractWhileSortedAndRefilled) {

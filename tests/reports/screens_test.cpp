@@ -4,6 +4,7 @@
 #include "support/desktop.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
+#include "ui/screenfont.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -14,6 +15,7 @@ TEST(ReportsScreens, GrabTheSummaryWithItsTwoCharts) {
     const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
     if (dir.isEmpty())
         GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
+    ui::useScreenFont(); // as the program does
     testing_support::TestDb db;
     testing_support::ScriptedPrompter prompts;
     auto& c = db.conn();

@@ -26,12 +26,17 @@
 #include "storesales/querymc.h"
 #include "storesales/salesquery.h"
 #include "support/screen.h"
+#include "ui/placement.h"
+#include "ui/screenfont.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -242,6 +247,66 @@ TEST(EveryWindow, TheStoreSalesListsShowAllTheirColumnsAtADesksSize) {
     }
 }
 
+// 库存汇总 and 货物履历 stay open while the clerk works on: they open below the
+// main window's menu, within the screen, so that the next command is at hand;
+// 货物履历's last column, 内容, ends at the list's right edge, a long one in
+// "…" with its whole text as the tooltip.
+TEST(EveryWindow, TheModelessReportsLeaveTheMainMenuInSight) {
+    Desk d;
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("查询修改"))->addAction(QStringLiteral("货物履历"));
+    const QRect free = main.screen()->availableGeometry();
+    main.setGeometry(free.adjusted(free.width() / 8, free.height() / 8, -free.width() / 8, -free.height() / 8));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QRect menu(main.menuBar()->mapToGlobal(QPoint(0, 0)), main.menuBar()->size());
+
+    ThwllFrm history(d.db.conn(), &main);
+    history.showUnit(1);
+    TkchzFrm summary(d.db.conn(), &main);
+    for (QWidget* w : {static_cast<QWidget*>(&history), static_cast<QWidget*>(&summary)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->show();
+        QApplication::processEvents();
+        EXPECT_FALSE(w->frameGeometry().intersects(menu));
+        // Within the screen, unless the screen (800x800 here) is smaller than the window can be.
+        const QRect outer = w->frameGeometry();
+        EXPECT_GE(outer.left(), free.left());
+        EXPECT_TRUE(outer.right() <= free.right() || w->width() == w->minimumWidth()) << outer.right();
+        EXPECT_TRUE(outer.bottom() <= free.bottom() || w->height() == w->minimumHeight()) << outer.bottom();
+    }
+
+    // For looking at: the desk with each window over the main window.
+    if (const QString dir = qEnvironmentVariable("VELMORA_SHOTS"); !dir.isEmpty()) {
+        for (QWidget* w : {static_cast<QWidget*>(&history), static_cast<QWidget*>(&summary)}) {
+            QImage desk(free.size(), QImage::Format_RGB32);
+            desk.fill(QColor(60, 60, 60));
+            QPainter p(&desk);
+            p.drawPixmap(main.geometry().topLeft() - free.topLeft(), main.grab());
+            p.drawPixmap(w->geometry().topLeft() - free.topLeft(), w->grab());
+            p.end();
+            EXPECT_TRUE(desk.save(dir + "/desk-" + w->objectName() + ".png"));
+        }
+    }
+
+    // 内容 at the size the window opens with on a desk of 1366x768 (it asks for
+    // 1260x520; its main window of 900x600 in the middle).
+    history.setGeometry(
+        ui::placeBelowMenu(QSize(1260, 520), {}, QRect(233, 84, 900, 600), 110, QRect(0, 0, 1366, 768)));
+    QApplication::processEvents();
+
+    auto* list = history.findChild<ui::DataGrid*>("DBGrid1");
+    const int content = list->model()->columnCount() - 1;
+    ASSERT_EQ(list->model()->headerData(content, Qt::Horizontal).toString(), "内容");
+    EXPECT_LE(list->horizontalHeader()->sectionViewportPosition(content) + list->columnWidth(content),
+              list->viewport()->width());
+    EXPECT_GT(list->columnWidth(content), 200);
+    const QModelIndex longest = list->model()->index(2, content); // 取消出库, with every value it emptied
+    const QString text = longest.data().toString();
+    EXPECT_GT(list->fontMetrics().horizontalAdvance(text), list->columnWidth(content)); // so it is elided
+    EXPECT_EQ(longest.data(Qt::ToolTipRole).toString(), text);
+}
+
 // Pictures of every window as a user has it in front of them, for looking at
 // (run under xvfb-run at 1366x768: see the README). Each window must fit the
 // screen.
@@ -250,6 +315,7 @@ TEST(EveryWindow, Grab) {
     if (dir.isEmpty())
         GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
     QDir().mkpath(dir);
+    ui::useScreenFont(); // as the program does
     for (const Window& made : windows()) {
         SCOPED_TRACE(made.name);
         Desk d;
