@@ -11,7 +11,9 @@ packages=(
     mdbtools-dev qt6-charts-dev libqt6opengl6-dev
     libgtest-dev libgmock-dev
     fonts-noto-cjk xdg-utils clang-format
-    poppler-utils  # pdftoppm: a printed workbook (LibreOffice's PDF) as pictures, for looking at it
+    poppler-utils  # pdftoppm, pdftotext, pdffonts: printed workbooks and slips read back in the tests
+    libzint-dev    # bar codes on printed slips
+    zbar-tools     # zbarimg: the tests scan the printed bar codes
     # The package's checks: dpkg-shlibdeps for its dependencies, lintian, the
     # manual pages rendered by man, the menu entry validated.
     dpkg-dev lintian man-db groff-base desktop-file-utils

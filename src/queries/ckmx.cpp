@@ -4,6 +4,7 @@
 #include "export/exporter.h"
 #include "export/layouts.h"
 #include "history/hwll.h"
+#include "print/slips.h"
 #include "queries/corrections.h"
 #include "queries/goodscriteria.h"
 #include "ui/countbox.h"
@@ -140,6 +141,9 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     buttons->addWidget(btnDel);
     buttons->addWidget(BitBtn2);
     buttons->addWidget(btnHwll);
+    btnPrint = ui::button(QStringLiteral("打印出库单 &p"), QStringLiteral("btnPrint"), this);
+    buttons->addWidget(btnPrint);
+    connect(btnPrint, &QPushButton::clicked, this, &TckmxFrm::btnPrintClick);
     buttons->addWidget(btnClose);
     auto* top = new QVBoxLayout(this);
     top->addWidget(panel);
@@ -248,4 +252,13 @@ void TckmxFrm::btnHwllClick() {
         history.showUnit(adsHwgl_.value(QStringLiteral("hwid")).toInt());
         ui::runModal(history);
     });
+}
+
+void TckmxFrm::btnPrintClick() {
+    if (!adsHwgl_.isOpen() || adsHwgl_.isEmpty() || adsHwgl_.currentRow() < 0)
+        return;
+    const db::Value hwid = adsHwgl_.value(QStringLiteral("hwid"));
+    if (hwid.isNull())
+        return; // a row not stored yet
+    ui::guard([&] { print::printDeliveryNote(conn_, hwid.toInt(), this); });
 }

@@ -41,6 +41,7 @@ public slots:
     void btnDelClick();
     void BitBtn2Click();
     void btnHwllClick();
+    void btnPrintClick(); // the delivery note of the current unit's bill
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -75,6 +76,7 @@ private:
     QPushButton* btnDel = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* btnHwll = nullptr;
+    QPushButton* btnPrint = nullptr;
     QPushButton* btnClose = nullptr;
     QCheckBox* cbxTotal = nullptr;
 };

@@ -1,5 +1,12 @@
 #include "storesales/mccx.h"
 
+#include "print/slips.h"
+#include "storesales/mc.h"
+#include "ui/forms.h"
+#include "ui/guard.h"
+
+#include <QPushButton>
+
 namespace {
 
 storesales::Variant resultWindow() {
@@ -15,7 +22,13 @@ storesales::Variant resultWindow() {
 
 } // namespace
 
-TmccxFrm::TmccxFrm(db::Connection& conn, QWidget* parent) : SalesForm(conn, resultWindow(), parent) {}
+TmccxFrm::TmccxFrm(db::Connection& conn, QWidget* parent) : SalesForm(conn, resultWindow(), parent) {
+    btnPrint = ui::button(QStringLiteral("打印销售单 &p"), QStringLiteral("btnPrint"), this);
+    ui::placeBefore(findChild<QPushButton*>(QStringLiteral("btnClose")), btnPrint);
+    connect(btnPrint, &QPushButton::clicked, this, &TmccxFrm::btnPrintClick);
+}
+
+void TmccxFrm::btnPrintClick() { storesales::printCurrentSale(*this); }
 
 void TmccxFrm::setSalesStatement(data::DataSet& list) {
     if (sqlWhere.isEmpty())
