@@ -4,6 +4,7 @@
 #include "export/exporter.h"
 #include "export/layouts.h"
 #include "history/hwll.h"
+#include "print/list.h"
 #include "print/slips.h"
 #include "queries/corrections.h"
 #include "queries/goodscriteria.h"
@@ -142,8 +143,11 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     buttons->addWidget(BitBtn2);
     buttons->addWidget(btnHwll);
     btnPrint = ui::button(QStringLiteral("打印出库单 &p"), QStringLiteral("btnPrint"), this);
+    btnPrintList = ui::button(QStringLiteral("打印列表 &l"), QStringLiteral("btnPrintList"), this);
     buttons->addWidget(btnPrint);
+    buttons->addWidget(btnPrintList);
     connect(btnPrint, &QPushButton::clicked, this, &TckmxFrm::btnPrintClick);
+    connect(btnPrintList, &QPushButton::clicked, this, &TckmxFrm::btnPrintListClick);
     buttons->addWidget(btnClose);
     auto* top = new QVBoxLayout(this);
     top->addWidget(panel);
@@ -261,4 +265,8 @@ void TckmxFrm::btnPrintClick() {
     if (hwid.isNull())
         return; // a row not stored yet
     ui::guard([&] { print::printDeliveryNote(conn_, hwid.toInt(), this); });
+}
+
+void TckmxFrm::btnPrintListClick() {
+    ui::guard([&] { print::printList(*DBGrid1, windowTitle(), this); });
 }

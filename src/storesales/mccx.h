@@ -15,11 +15,13 @@ public:
     data::Criteria sqlWhere;
 
 public slots:
-    void btnPrintClick(); // the current sale's slip
+    void btnPrintClick();     // the current sale's slip
+    void btnPrintListClick(); // the sales as the list shows them
 
 protected:
     void setSalesStatement(data::DataSet& list) override;
 
 private:
     QPushButton* btnPrint = nullptr;
+    QPushButton* btnPrintList = nullptr;
 };

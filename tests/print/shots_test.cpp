@@ -3,9 +3,13 @@
 // land in shots/ of the checkout.
 #include "data/session.h"
 #include "pdf.h"
+#include "print/list.h"
 #include "print/slips.h"
+#include "queries/ckmx.h"
+#include "queries/goodscriteria.h"
 #include "support/goods.h"
 #include "support/screen.h"
+#include "ui/datagrid.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,4 +71,14 @@ TEST(PrintShots, DISABLED_EverySlipOnEachPaperAndAList) {
         print::printSaleSlip(c, 1, nullptr);
         shoot(printing.last(), "print-sale-" + suffix);
     }
+    issue(c, 60);
+    print::keepPaper("list", print::Paper::A4);
+    TckmxFrm w(c);
+    queries::GoodsQuery q;
+    q.stockIn = queries::DayRange{QDate(2024, 3, 1), QDate(2024, 3, 1)};
+    w.sqlWhere = queries::goodsCriteria(q);
+    w.show();
+    QApplication::processEvents();
+    print::printList(*w.findChild<ui::DataGrid*>("DBGrid1"), w.windowTitle(), nullptr);
+    shoot(printing.last(), "print-list-a4");
 }

@@ -2,6 +2,7 @@
 // (unique in their window), and the preview with its paper and its PDF.
 #include "outbound/ck.h"
 #include "pdf.h"
+#include "print/list.h"
 #include "print/preview.h"
 #include "print/slips.h"
 #include "queries/ckmx.h"
@@ -67,7 +68,8 @@ TEST(PrintButtons, EachWindowsPrintAcceleratorsAreItsOwn) {
     }
     {
         Screen<TckmxFrm> s(db.conn());
-        check(s.w, {"p"});
+        EXPECT_EQ(s.button("btnPrintList")->text(), "打印列表 &l");
+        check(s.w, {"p", "l"});
     }
     {
         Screen<TmcFrm> s(db.conn());
@@ -76,7 +78,7 @@ TEST(PrintButtons, EachWindowsPrintAcceleratorsAreItsOwn) {
     }
     {
         Screen<TmccxFrm> s(db.conn());
-        check(s.w, {"p"});
+        check(s.w, {"p", "l"});
     }
 }
 
@@ -106,8 +108,8 @@ TEST_P(PrintFromWindows, TheOutboundWindowPrintsTheBillOfTheLineJustIssued) {
     EXPECT_TRUE(holds(text, "CK20240601-007") && holds(text, "PF3KX1A7")) << text.toStdString();
 }
 
-TEST_P(PrintFromWindows, TheGoodsListPrintsTheCurrentUnitsBill) {
-    NEED_TOOLS("pdftotext");
+TEST_P(PrintFromWindows, TheGoodsListPrintsTheUnitsBillAndItselfAcrossTheWidthWithItsHeaderOnEveryPage) {
+    NEED_TOOLS("pdftotext", "pdfinfo");
     TestDb db;
     ScriptedPrompter prompts;
     PdfPrinting printing;
@@ -123,10 +125,27 @@ TEST_P(PrintFromWindows, TheGoodsListPrintsTheCurrentUnitsBill) {
     QTest::mouseClick(w->findChild<QPushButton*>("btnPrint"), Qt::LeftButton);
     ASSERT_EQ(printing.files.size(), 1);
     EXPECT_TRUE(holds(pdfText(printing.last()), "共 90 台"));
+
+    QTest::mouseClick(w->findChild<QPushButton*>("btnPrintList"), Qt::LeftButton);
+    ASSERT_EQ(printing.files.size(), 2);
+    const QString pdf = printing.last();
+    EXPECT_EQ(pdfPageSize(pdf), "842 x 595"); // eleven columns: A4 across
+    const int pages = pdfPages(pdf);
+    EXPECT_GE(pages, 3);
+    int units = 0;
+    for (int p = 1; p <= pages; ++p) {
+        const QString page = pdfText(pdf, p);
+        for (const char* header : {"序号", "条形码", "货物型号", "进货单位", "客户地址", "出入库"})
+            EXPECT_TRUE(holds(page, QString::fromUtf8(header))) << "page " << p << " " << header;
+        EXPECT_TRUE(holds(page, QString("第 %1 页，共 %2 页").arg(p).arg(pages))) << "page " << p;
+        units += page.count(QRegularExpression("PF3KX\\d{5}"));
+    }
+    EXPECT_EQ(units, 90);
+    EXPECT_TRUE(holds(pdfText(pdf, 1), "货物查询"));
     EXPECT_TRUE(prompts.texts().isEmpty()) << prompts.texts().join("\n").toStdString();
 }
 
-TEST_P(PrintFromWindows, TheStoreSalesResultPrintsTheCurrentSale) {
+TEST_P(PrintFromWindows, TheStoreSalesResultPrintsTheCurrentSaleAndTheList) {
     NEED_TOOLS("pdftotext");
     TestDb db;
     ScriptedPrompter prompts;
@@ -146,6 +165,10 @@ TEST_P(PrintFromWindows, TheStoreSalesResultPrintsTheCurrentSale) {
     const QString slip = pdfText(printing.last());
     EXPECT_TRUE(holds(slip, "陈刚") && holds(slip, "PF3KXSALE2")) << slip.toStdString();
     EXPECT_FALSE(holds(slip, "PF3KXSALE1"));
+    QTest::mouseClick(w.findChild<QPushButton*>("btnPrintList"), Qt::LeftButton);
+    ASSERT_EQ(printing.files.size(), 2);
+    const QString list = pdfText(printing.last());
+    EXPECT_TRUE(holds(list, "王丽") && holds(list, "苏宁庆春店") && holds(list, "卖场销售查询")) << list.toStdString();
 }
 
 TEST(PrintPreview, KeepsThePaperChosenForItsKindAndSavesAPdfWhereItSays) {
