@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "pdf.h"
 #include "print/list.h"
+#include "print/preview.h"
 #include "print/slips.h"
 #include "queries/ckmx.h"
 #include "queries/goodscriteria.h"
@@ -81,4 +82,16 @@ TEST(PrintShots, DISABLED_EverySlipOnEachPaperAndAList) {
     QApplication::processEvents();
     print::printList(*w.findChild<ui::DataGrid*>("DBGrid1"), w.windowTitle(), nullptr);
     shoot(printing.last(), "print-list-a4");
+
+    // The preview itself, on the continuous form.
+    ScriptedModals modals;
+    modals.steps.push_back([](QDialog& d) {
+        d.resize(1366, 740);
+        QApplication::processEvents();
+        const QString dir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../shots");
+        EXPECT_TRUE(d.grab().save(dir + "/print-preview.png"));
+        d.reject();
+    });
+    print::keepPaper("bill", print::Paper::Continuous);
+    print::PreviewPrinting().run(print::deliveryNoteJob(print::readDeliveryNote(c, 1)), nullptr);
 }
