@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "pdf.h"
 #include "print/slips.h"
+#include "queries/goodscriteria.h"
 #include "support/goods.h"
 #include "support/screen.h"
 
@@ -69,7 +70,21 @@ TEST_P(DeliveryNote, HoldsEveryUnitOfTheBillForItsCustomerAndItsBarCodeScansAsTh
         EXPECT_FALSE(holds(text, absent)) << absent;
     EXPECT_TRUE(w.printing.names.back().startsWith("出库单-CK20240601-007-")) << w.printing.names.back().toStdString();
 
-    EXPECT_EQ(scanned(pdf), "CODE-128:" + kBill);
+    const QString code = scanned(pdf);
+    EXPECT_EQ(code, "CODE-128:" + kBill);
+    // What the scanner types into 货物查询's 票据号 finds the bill's units.
+    queries::GoodsQuery q;
+    q.bill = code.section(':', 1);
+    const data::Criteria found = queries::goodsCriteria(q);
+    auto st = w.db.conn().prepare(queries::goodsListSql(found));
+    st->bindAll(found.params());
+    int txm = 0;
+    while (txm < st->columnCount() && st->columnName(txm) != "txm")
+        ++txm;
+    QStringList codes;
+    while (st->step())
+        codes << st->value(txm).toString();
+    EXPECT_EQ(codes, (QStringList{"PF3KX1A7", "CN2419B0K2", "PF3KX1B9", "PF3KXOTHER"}));
     const QString fonts = run("pdffonts", {pdf});
     EXPECT_TRUE(fonts.contains("NotoSansCJK")) << fonts.toStdString();
     for (const QString& line : fonts.split('\n').mid(2))
