@@ -164,3 +164,24 @@ TEST_P(SaleSlip, HoldsTheSaleItsCustomerAndItsUnits) {
     EXPECT_FALSE(holds(text, "CN2419OTHER"));
     EXPECT_TRUE(w.printing.names.back().startsWith(QString("销售单-%1-").arg(sale)));
 }
+
+TEST(PrintToPdf, AStoppedPrintLeavesNoFileBehind) {
+    NEED_TOOLS("pdfinfo");
+    Warehouse w;
+    qint64 first = 0;
+    for (int i = 1; i <= 60; ++i) {
+        const qint64 id =
+            w.issue("TP-E14", QString("PF60U%1").arg(i, 3, 10, QChar('0')), kBill, "杭州华联电脑", QDate(2024, 6, 1));
+        first = first ? first : id;
+    }
+    const print::Job job = print::deliveryNoteJob(print::readDeliveryNote(w.db.conn(), first));
+    const QString file = w.printing.dir.filePath("stopped.pdf");
+    int seen = 0;
+    EXPECT_FALSE(print::writePdf(job, file, [&](int done, int total) {
+        seen = done;
+        EXPECT_GT(total, 2);
+        return done < 2;
+    }));
+    EXPECT_EQ(seen, 2);
+    EXPECT_FALSE(QFile::exists(file));
+}
