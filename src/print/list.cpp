@@ -11,6 +11,10 @@ namespace {
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
+// A column narrower on screen is printed as wide as this (in screen pixels), so
+// that a six-digit number or a short code keeps to one line.
+constexpr int kNarrowest = 64;
+
 } // namespace
 
 Job listJob(const QTableView& grid, const QString& title) {
@@ -26,7 +30,7 @@ Job listJob(const QTableView& grid, const QString& title) {
         if (header->isSectionHidden(l))
             continue;
         logical.push_back(l);
-        shownWidth += std::max(grid.columnWidth(l), 40);
+        shownWidth += std::max(grid.columnWidth(l), kNarrowest);
     }
     // What a portrait A4 page holds of a screen's columns, at the size printed.
     job.wide = shownWidth > 720;
@@ -45,7 +49,7 @@ Job listJob(const QTableView& grid, const QString& title) {
         };
         for (int l : logical)
             s.columns.push_back({model->headerData(l, Qt::Horizontal).toString(),
-                                 static_cast<double>(std::max(grid.columnWidth(l), 40))});
+                                 static_cast<double>(std::max(grid.columnWidth(l), kNarrowest))});
         s.rows = rows;
         s.cell = [&](int r, int c) { return model->data(model->index(r, logical[c])).toString(); };
         return s.render(printer, progress);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -75,6 +76,9 @@ BENCH_CASE("print-list-100k") {
         return true;
     });
     timer.stop();
+    // To look at the pages afterwards.
+    if (qEnvironmentVariableIsSet("VELMORA_BENCH_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("VELMORA_BENCH_KEEP_PDF"));
     char mem[160];
     std::snprintf(mem, sizeof mem, " list_mb=%.0f at_tenth_mb=%.0f highest_mb=%.0f", before, atTenth, highest);
     return "rows=" + std::to_string(w.units().count()) + " pages=" + std::to_string(pages) +
