@@ -11,8 +11,10 @@ packages=(
     mdbtools-dev qt6-charts-dev libqt6opengl6-dev
     libgtest-dev libgmock-dev
     fonts-noto-cjk xdg-utils clang-format
-    poppler-utils  # pdftoppm, pdftotext: a printed workbook (LibreOffice's PDF) as pictures and as words
+    poppler-utils  # pdftoppm, pdftotext, pdffonts: printed workbooks and slips read back in the tests
     libreoffice-calc  # prints an exported workbook to PDF for the printed sheet's test
+    libzint-dev    # bar codes on printed slips
+    zbar-tools     # zbarimg: the tests scan the printed bar codes
     # The package's checks: dpkg-shlibdeps for its dependencies, lintian, the
     # manual pages rendered by man, the menu entry validated.
     dpkg-dev lintian man-db groff-base desktop-file-utils

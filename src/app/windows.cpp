@@ -3,6 +3,7 @@
 #include "app/openers.h"
 #include "history/hwll.h"
 #include "masterdata/cktype.h"
+#include "masterdata/dwxx.h"
 #include "masterdata/hwxh.h"
 #include "masterdata/jhdw.h"
 #include "masterdata/jxs.h"
@@ -48,7 +49,7 @@ Openers windowOpeners(db::Connection& conn) {
         {QStringLiteral("nCzy"), modal<TOperFrm>(conn)},     {QStringLiteral("nJxscx"), modeless<TqueryFrm>(conn)},
         {QStringLiteral("nMcxs"), modal<TmcFrm>(conn)},      {QStringLiteral("nMccx"), modeless<TquerymcFrm>(conn)},
         {QStringLiteral("nHwll"), modeless<ThwllFrm>(conn)}, {QStringLiteral("nKchz"), modeless<TkchzFrm>(conn)},
-        {QStringLiteral("nBackup"), backupCommand(conn)},
+        {QStringLiteral("nDwxx"), modal<TdwxxFrm>(conn)},    {QStringLiteral("nBackup"), backupCommand(conn)},
     };
 }
 

@@ -22,6 +22,7 @@ const std::vector<Command>& moreCommands() {
     static const std::vector<Command> c = {
         {"nHwll", "N3", "查询修改", "货物履历", "jxcx"},
         {"nKchz", "N3", "查询修改", "库存汇总", "jxcx"},
+        {"nDwxx", "N4", "代码维护", "单位信息", "czy"},
         {"nBackup", "N4", "代码维护", "备份数据库...", "czy"},
     };
     return c;

@@ -100,6 +100,13 @@ const std::vector<Table>& tables() {
           {"if_in", Kind::Text, 4, "出入库"},
           {"nr", Kind::Text, 2000, "内容"}},
          false},
+        // The company itself, printed at the head of every slip: one row.
+        {"dwxx",
+         {{"dwid", Kind::Key, 0, "序号"},
+          {"dwmc", Kind::Text, 60, "单位名称"},
+          {"address", Kind::Text, 100, "地址"},
+          {"tel", Kind::Text, 50, "电话"}},
+         false},
     };
     return t;
 }

@@ -12,8 +12,9 @@ namespace core::schema {
 // Marks that tell this system's database file from any other file. Version 2
 // gave the models a hidden key (hwxh.xh_id); version 3 widened the store sale
 // number of a unit (hwgl.mcid) to the range of mcxs.mcid; version 4 added the
-// history of the units (hwll) and an index of the units by supplier.
-constexpr int kSchemaVersion = 4;
+// history of the units (hwll) and an index of the units by supplier; version 5
+// the company's own name, address and telephone for printed papers (dwxx).
+constexpr int kSchemaVersion = 5;
 int applicationId();
 
 // The name of the database file in the working directory.

@@ -172,6 +172,8 @@ int upgradeDatabase(const QString& path) {
             addTable(*conn, QStringLiteral("hwll")); // the units' history starts here
             createIndexes(*conn, QStringLiteral("hwgl"), true);
         }
+        if (version < 5)
+            addTable(*conn, QStringLiteral("dwxx")); // the company's own details, empty until entered
         conn->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         tx.commit();
     }

@@ -225,7 +225,7 @@ int upgrade(const QString& uri) {
     // All steps or none: a failure leaves the database as it was. The steps
     // are the file's: models got a key in version 2, a unit's store sale
     // number a wider range in version 3, the units' history (which starts
-    // here) in version 4. Under a lock on the marks, so that two upgrades at
+    // here) in version 4, the company's details in version 5. Under a lock on the marks, so that two upgrades at
     // once run the steps once.
     db::Transaction tx(*conn);
     conn->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(kMarks));
@@ -248,6 +248,8 @@ int upgrade(const QString& uri) {
         for (const QString& ix : indexDdl(QStringLiteral("hwgl"), true))
             conn->exec(ix);
     }
+    if (version < 5)
+        conn->exec(tableDdl(*core::schema::table(QStringLiteral("dwxx")), QStringLiteral("dwxx")));
     conn->exec(QStringLiteral("UPDATE %1 SET version = %2").arg(kMarks).arg(kSchemaVersion));
     tx.commit();
     return static_cast<int>(version);

@@ -4,6 +4,7 @@
 #include "db/dates.h"
 #include "pickers/jxsSelect.h"
 #include "pickers/xhSelect.h"
+#include "print/slips.h"
 #include "ui/countbox.h"
 #include "ui/datagrid.h"
 #include "ui/datebox.h"
@@ -98,6 +99,9 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(btnCk);
     buttons->addWidget(btnClose);
+    btnPrint = ui::button(QStringLiteral("打印出库单 &p"), QStringLiteral("btnPrint"), this);
+    buttons->addWidget(btnPrint);
+    connect(btnPrint, &QPushButton::clicked, this, &TckFrm::btnPrintClick);
     buttons->addStretch();
     auto* upper = new QHBoxLayout;
     upper->addWidget(group, 1);
@@ -265,4 +269,11 @@ void TckFrm::cmbKhmcDblClick() {
         ui::runModal(picker);
         cmbKhmc->setEditText(picker.selectedMc);
     });
+}
+
+void TckFrm::btnPrintClick() {
+    if (!adsHwgl_.isOpen() || adsHwgl_.isEmpty() || adsHwgl_.currentRow() < 0)
+        return;
+    const qint64 hwid = adsHwgl_.value(QStringLiteral("hwid")).toInt();
+    ui::guard([&] { print::printDeliveryNote(conn_, hwid, this); });
 }

@@ -40,6 +40,7 @@ public slots:
     void N1Click();
     void cmbXhDblClick();
     void cmbKhmcDblClick();
+    void btnPrintClick(); // the delivery note of the current line's bill
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -65,6 +66,7 @@ private:
     QPlainTextEdit* memRemark = nullptr;
     QPushButton* btnCk = nullptr;
     QPushButton* btnClose = nullptr;
+    QPushButton* btnPrint = nullptr;
     QCheckBox* cbxTotal = nullptr;
     ui::DataGrid* DBGrid1 = nullptr;
     QMenu* PopupMenu1 = nullptr;

@@ -4,6 +4,8 @@
 #include "export/exporter.h"
 #include "export/layouts.h"
 #include "history/hwll.h"
+#include "print/list.h"
+#include "print/slips.h"
 #include "queries/corrections.h"
 #include "queries/goodscriteria.h"
 #include "ui/countbox.h"
@@ -140,6 +142,12 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     buttons->addWidget(btnDel);
     buttons->addWidget(BitBtn2);
     buttons->addWidget(btnHwll);
+    btnPrint = ui::button(QStringLiteral("打印出库单 &p"), QStringLiteral("btnPrint"), this);
+    btnPrintList = ui::button(QStringLiteral("打印列表 &l"), QStringLiteral("btnPrintList"), this);
+    buttons->addWidget(btnPrint);
+    buttons->addWidget(btnPrintList);
+    connect(btnPrint, &QPushButton::clicked, this, &TckmxFrm::btnPrintClick);
+    connect(btnPrintList, &QPushButton::clicked, this, &TckmxFrm::btnPrintListClick);
     buttons->addWidget(btnClose);
     auto* top = new QVBoxLayout(this);
     top->addWidget(panel);
@@ -248,4 +256,17 @@ void TckmxFrm::btnHwllClick() {
         history.showUnit(adsHwgl_.value(QStringLiteral("hwid")).toInt());
         ui::runModal(history);
     });
+}
+
+void TckmxFrm::btnPrintClick() {
+    if (!adsHwgl_.isOpen() || adsHwgl_.isEmpty() || adsHwgl_.currentRow() < 0)
+        return;
+    const db::Value hwid = adsHwgl_.value(QStringLiteral("hwid"));
+    if (hwid.isNull())
+        return; // a row not stored yet
+    ui::guard([&] { print::printDeliveryNote(conn_, hwid.toInt(), this); });
+}
+
+void TckmxFrm::btnPrintListClick() {
+    ui::guard([&] { print::printList(*DBGrid1, windowTitle(), this); });
 }

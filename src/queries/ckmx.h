@@ -41,6 +41,8 @@ public slots:
     void btnDelClick();
     void BitBtn2Click();
     void btnHwllClick();
+    void btnPrintClick();     // the delivery note of the current unit's bill
+    void btnPrintListClick(); // the list as it is shown
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -75,6 +77,8 @@ private:
     QPushButton* btnDel = nullptr;
     QPushButton* BitBtn2 = nullptr;
     QPushButton* btnHwll = nullptr;
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnPrintList = nullptr;
     QPushButton* btnClose = nullptr;
     QCheckBox* cbxTotal = nullptr;
 };

@@ -14,6 +14,14 @@ public:
     // Set by the query window before the window is shown; empty lists no sale.
     data::Criteria sqlWhere;
 
+public slots:
+    void btnPrintClick();     // the current sale's slip
+    void btnPrintListClick(); // the sales as the list shows them
+
 protected:
     void setSalesStatement(data::DataSet& list) override;
+
+private:
+    QPushButton* btnPrint = nullptr;
+    QPushButton* btnPrintList = nullptr;
 };

@@ -150,6 +150,30 @@ QHBoxLayout* rightAligned(std::initializer_list<QWidget*> widgets) {
     return row;
 }
 
+namespace {
+
+QBoxLayout* boxHolding(QLayout* layout, QWidget* w) {
+    if (!layout)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(layout); box && box->indexOf(w) >= 0)
+        return box;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QBoxLayout* found = boxHolding(layout->itemAt(i)->layout(), w))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+bool placeBefore(QWidget* anchor, QWidget* widget) {
+    QWidget* window = anchor ? anchor->parentWidget() : nullptr;
+    QBoxLayout* box = window ? boxHolding(window->layout(), anchor) : nullptr;
+    if (!box)
+        return false;
+    box->insertWidget(box->indexOf(anchor), widget);
+    return true;
+}
+
 QLineEdit* lineEdit(const QString& name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);

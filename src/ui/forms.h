@@ -61,6 +61,11 @@ QComboBox* freeTextCombo(const QString& name, QWidget* parent);
 // A row of buttons (or other widgets) at the right end.
 QHBoxLayout* rightAligned(std::initializer_list<QWidget*> widgets);
 
+// Puts `widget` into the row or column that holds `anchor`, just before it
+// (a window made elsewhere gets a button of its own); false when `anchor` is
+// in no layout of its window.
+bool placeBefore(QWidget* anchor, QWidget* widget);
+
 // A line edit with its object name.
 QLineEdit* lineEdit(const QString& name, QWidget* parent);
 

@@ -88,6 +88,9 @@ TEST(MainWindow, DefaultOperatorMayOnlyMaintainOperators) {
     m.start(loginAs("admin", "qezmu"));
     ASSERT_TRUE(m.frm->isVisible());
     EXPECT_EQ(m.enabledItems(), QStringList{"nCzy"});
+    // The company's details are kept by whoever keeps the operators.
+    EXPECT_EQ(m.frm->action("nDwxx")->text(), "单位信息");
+    EXPECT_TRUE(m.frm->action("nDwxx")->isEnabled());
     for (const char* always : {"N5", "N1"})
         EXPECT_TRUE(m.frm->action(always)->isEnabled()) << always;
     for (const char* menu : {"N2", "N3", "N4"})

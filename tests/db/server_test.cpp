@@ -214,6 +214,7 @@ TEST_F(Server, CopyOfAFileKeepsEveryRowAndKeyAndGoesOnCountingAfterThem) {
                {i, QDateTime(QDate(2024, 3, i), QTime(9, 30, 15)), i == 2 ? db::Value() : db::Value("前台一号"),
                 QString("TX%1").arg(i), QString("出库日期：2024-06-0%1").arg(i)});
     f.exec("delete from hwll where llid = 3");
+    f.exec("insert into dwxx (dwmc, address, tel) values ('杭州维摩拉电子有限公司', '文三路 398 号', '0571-88776655')");
 
     const QString name = QString("velmora_copy_%1").arg(getpid());
     auto admin = db::openPostgres(serverUri());
@@ -301,6 +302,7 @@ namespace {
 // key, a unit's store sale number a small integer.
 void makeFirstVersion(db::Connection& c) {
     c.exec("drop table hwll"); // the units' history came later
+    c.exec("drop table dwxx"); // and the company's details later still
     c.exec("drop table hwxh");
     c.exec("create table hwxh (xh citext constraint \"型号 最多 20 个字符\" check (char_length(xh) <= 20), "
            "type_name citext, mc citext, remark citext)");

@@ -315,6 +315,7 @@ TEST_P(AccessImport, EveryRowOfTheOldFileComesOverAsRecordedAndTheCountersGoOn) 
     // The hidden keys count the rows in the file's order; every counter goes on after the file's.
     EXPECT_EQ(c->scalar("select count(*) from hwxh where xh_id between 1 and 6").toInt(), 6);
     EXPECT_EQ(c->scalar("select count(*) from operator where op_id between 1 and 10").toInt(), 10);
+    EXPECT_EQ(c->scalar("select count(*) from dwxx").toInt(), 0); // the old file had no company details
     const struct {
         const char* insert;
         qint64 key;

@@ -21,6 +21,7 @@ TEST_P(HistoryUpgrade, AVersion3DatabaseGetsAnEmptyHistoryAndKeepsItsUnits) {
     addUnit(c, "XH-1");
     // As version 3 left it: no history, no index by supplier, the older version mark.
     c.exec("drop table hwll");
+    c.exec("drop table dwxx"); // came with version 5
     c.exec("drop index hwgl_supplier");
     if (db.engine() == Engine::Sqlite)
         c.exec("pragma user_version = 3");

@@ -242,7 +242,7 @@ TEST(Newdb, RestoreRefusesACopyThatIsNotSoundAndChangesNothing) {
         {"missing.mdb", "missing.mdb 不存在"},
         {"junk.mdb", "junk.mdb 不是有效的数据库文件或已损坏"},
         {"other.mdb", "other.mdb 不是本系统的数据库文件"},
-        {"newer.mdb", "newer.mdb 的版本 (5) 比程序 (4) 新，不能恢复"},
+        {"newer.mdb", "newer.mdb 的版本 (6) 比程序 (5) 新，不能恢复"},
         {"damaged.mdb", "damaged.mdb 已损坏：完整性检查发现 "},
     };
     const QStringList before = filesIn(dir);
@@ -267,6 +267,7 @@ TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
         auto c = db::openSqlite(dir.filePath("old.mdb"));
         c->exec("insert into hwgl (hwmc, if_in, remark) values ('XH-1', '入', 'kept')");
         c->exec("drop table hwll"); // as version 3 made it
+        c->exec("drop table dwxx");
         c->exec("pragma user_version = 3");
     }
     // The file to replace is damaged past opening, with a log a desk left beside it.
@@ -277,7 +278,7 @@ TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
     }
     const Result r = newdb(dir, {"--restore", "old.mdb", "ck.mdb"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("upgraded the copy from version 3 to 4\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("upgraded the copy from version 3 to 5\n")) << r.out.toStdString();
     const QStringList kept = QDir(dir.path()).entryList({"ck-before-restore-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(QFileInfo(dir.filePath(kept[0])).size(), 4096);

@@ -9,6 +9,7 @@
 #include "desk.h"
 #include "history/hwll.h"
 #include "masterdata/cktype.h"
+#include "masterdata/dwxx.h"
 #include "masterdata/hwxh.h"
 #include "masterdata/jhdw.h"
 #include "masterdata/jxs.h"
@@ -151,6 +152,7 @@ const std::vector<Window>& windows() {
         plain<ThwxhFrm>("ThwxhFrm", "cmbType"),
         plain<TjxsFrm>("TjxsFrm", "dbgJx"),
         plain<TOperFrm>("TOperFrm", "dbgOper"),
+        plain<TdwxxFrm>("TdwxxFrm", "edtDwmc"),
         {"ThwllFrm",
          [](Desk& d) {
              auto w = std::make_unique<ThwllFrm>(d.db.conn());
@@ -174,12 +176,12 @@ const std::vector<Window>& windows() {
 
 } // namespace
 
-TEST(EveryWindow, AllTwentyOneAreHere) {
+TEST(EveryWindow, AllTwentyTwoAreHere) {
     QStringList names;
     for (const Window& w : windows())
         names << w.name;
     names.removeDuplicates();
-    EXPECT_EQ(names.size(), 21);
+    EXPECT_EQ(names.size(), 22);
 }
 
 // Opened, each window puts the focus into the first box a user types into,
