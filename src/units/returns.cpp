@@ -135,8 +135,16 @@ ReturnResult Returns::take(const IssuedUnit& unit, const QString& reason, Return
         params.push_back(unit.cells[c]);
     }
 
+    // A day's returns come in a few shapes (which values are empty): each is prepared once.
+    std::unique_ptr<db::Statement>& update = updates_[sql];
+    if (!update)
+        update = conn_.prepare(sql);
     db::Transaction t(conn_);
-    if (conn_.exec(sql, params) != 1)
+    update->reset();
+    update->bindAll(params);
+    update->step();
+    update->reset();
+    if (conn_.changes() != 1)
         return ReturnResult::Stale;
     history_.record(core::codes::UnitEvent::CustomerReturn, unit.hwid(),
                     QStringLiteral("退货原因：") + why + QStringLiteral("；") +

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,6 +71,7 @@ private:
     db::Connection& conn_;
     data::UnitHistory history_;
     std::unique_ptr<db::Statement> find_;
+    std::map<QString, std::unique_ptr<db::Statement>> updates_;
 };
 
 // The longest reason taken.
