@@ -146,7 +146,8 @@ void TmainFrm::applyRights() {
     for (const auto* list : {&core::commands(), &core::moreCommands()}) {
         for (const core::Command& c : *list) {
             if (QAction* a = action(c.name()))
-                a->setEnabled(core::codes::grants(login_->operatorField(c.field())));
+                a->setEnabled(core::codes::grants(login_->operatorField(c.field())) ||
+                              (*c.orColumn && core::codes::grants(login_->operatorField(c.orField()))));
         }
     }
 }

@@ -1,6 +1,9 @@
 // Which window each menu item opens. Each window folder adds its entries here.
+#include "app/OpLogin.h"
 #include "app/copies.h"
+#include "app/mainFrm.h"
 #include "app/openers.h"
+#include "core/codes.h"
 #include "history/hwll.h"
 #include "masterdata/cktype.h"
 #include "masterdata/dwxx.h"
@@ -9,6 +12,7 @@
 #include "masterdata/jxs.h"
 #include "masterdata/oper.h"
 #include "outbound/ck.h"
+#include "outbound/th.h"
 #include "queries/query.h"
 #include "reports/kchz.h"
 #include "stockin/rkgl.h"
@@ -39,6 +43,21 @@ Opener modeless(db::Connection& conn) {
     };
 }
 
+// The returns window, told which units the operator may take back by the
+// rights read at the login (as the menu is).
+Opener returnsWindow(db::Connection& conn) {
+    return [&conn](QWidget* parent) {
+        units::ReturnRights rights;
+        if (const auto* main = qobject_cast<TmainFrm*>(parent); main && main->loginDialog()) {
+            const TOpLoginFrm& login = *main->loginDialog();
+            rights = {core::codes::grants(login.operatorField(QStringLiteral("jxsck"))),
+                      core::codes::grants(login.operatorField(QStringLiteral("mcxs")))};
+        }
+        TthFrm w(conn, rights, parent);
+        ui::runModal(w);
+    };
+}
+
 } // namespace
 
 Openers windowOpeners(db::Connection& conn) {
@@ -50,6 +69,7 @@ Openers windowOpeners(db::Connection& conn) {
         {QStringLiteral("nMcxs"), modal<TmcFrm>(conn)},      {QStringLiteral("nMccx"), modeless<TquerymcFrm>(conn)},
         {QStringLiteral("nHwll"), modeless<ThwllFrm>(conn)}, {QStringLiteral("nKchz"), modeless<TkchzFrm>(conn)},
         {QStringLiteral("nDwxx"), modal<TdwxxFrm>(conn)},    {QStringLiteral("nBackup"), backupCommand(conn)},
+        {QStringLiteral("nTh"), returnsWindow(conn)},
     };
 }
 

@@ -33,6 +33,8 @@ enum class UnitEvent {
     Return,      // 退回: back into stock as its sale was deleted
     Correction,  // 修改: corrected by hand
     Deletion,    // 删除: deleted
+    // 退货: brought back by its customer after it was issued or sold, with the reason
+    CustomerReturn,
 };
 inline QString eventText(UnitEvent e) {
     switch (e) {
@@ -44,6 +46,7 @@ inline QString eventText(UnitEvent e) {
     case UnitEvent::Return: return QStringLiteral("退回");
     case UnitEvent::Correction: return QStringLiteral("修改");
     case UnitEvent::Deletion: return QStringLiteral("删除");
+    case UnitEvent::CustomerReturn: return QStringLiteral("退货");
     }
     return {};
 }

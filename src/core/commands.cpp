@@ -20,6 +20,7 @@ const std::vector<Command>& commands() {
 
 const std::vector<Command>& moreCommands() {
     static const std::vector<Command> c = {
+        {"nTh", "N2", "出库", "退货", "jxsck", "mcxs"},
         {"nHwll", "N3", "查询修改", "货物履历", "jxcx"},
         {"nKchz", "N3", "查询修改", "库存汇总", "jxcx"},
         {"nDwxx", "N4", "代码维护", "单位信息", "czy"},

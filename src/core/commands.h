@@ -13,8 +13,11 @@ struct Command {
     const char* menuText; // caption of that menu; empty for the menu bar
     const char* caption;  // the action's caption, also the header of its right in the operator window
     const char* column;   // the right column of table operator
+    // Another right column that grants the command as well; empty for none.
+    const char* orColumn = "";
     QString text() const { return QString::fromUtf8(caption); }
     QString field() const { return QString::fromLatin1(column); }
+    QString orField() const { return QString::fromLatin1(orColumn); }
     QString name() const { return QString::fromLatin1(item); }
 };
 
@@ -22,8 +25,8 @@ struct Command {
 const std::vector<Command>& commands();
 
 // Further items of the menus, each placed after the ten in the menu it names
-// and gated by the right of one of the ten (the operator window shows no right
-// column of its own for them).
+// and gated by the right of one of the ten, or of either of two (the operator
+// window shows no right column of its own for them).
 const std::vector<Command>& moreCommands();
 
 } // namespace core

@@ -86,4 +86,14 @@ const Layout& stockSummaryLayout() {
     return l;
 }
 
+const Layout& returnsLayout() {
+    static const Layout l{QStringLiteral("退货"),
+                          {{QStringLiteral("时间"), QStringLiteral("czsj")},
+                           {QStringLiteral("货物型号"), QStringLiteral("hwmc")},
+                           {QStringLiteral("条形码"), QStringLiteral("txm")},
+                           {QStringLiteral("原客户"), QStringLiteral("khmc")},
+                           {QStringLiteral("退货原因"), QStringLiteral("thyy")}}};
+    return l;
+}
+
 } // namespace exporting

@@ -25,5 +25,7 @@ const Layout& storeListLayout();   // "卖场信息"
 const Layout& unitHistoryLayout(); // "货物履历"
 // One row per model and a totals row; the figures are counts of units.
 const Layout& stockSummaryLayout(); // "库存汇总"
+// The units taken back from one opening of the returns window.
+const Layout& returnsLayout(); // "退货"
 
 } // namespace exporting

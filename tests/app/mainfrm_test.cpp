@@ -111,6 +111,26 @@ TEST(MainWindow, OnlyExactlyYouGrantsARight) {
     }
 }
 
+// "退货" takes back units of either kind of sale: either right opens it.
+TEST(MainWindow, ReturnsNeedTheRightOfEitherSale) {
+    struct Case {
+        const char* jxsck;
+        const char* mcxs;
+        bool enabled;
+    } cases[] = {{"有", "无", true}, {"无", "有", true}, {"有", "有", true}, {"无", "无", false}, {"有 ", "", false}};
+    for (const Case& c : cases) {
+        MainWindow m;
+        m.addOperator("op1", "pw", "无");
+        m.db.conn().exec("update operator set jxsck = ?, mcxs = ? where op_code = 'op1'", {c.jxsck, c.mcxs});
+        m.start(loginAs("op1", "pw"));
+        QAction* returns = m.frm->action("nTh");
+        ASSERT_NE(returns, nullptr);
+        EXPECT_EQ(returns->text(), "退货");
+        EXPECT_EQ(returns->parent(), m.frm->findChild<QMenu*>("N2"));
+        EXPECT_EQ(returns->isEnabled(), c.enabled) << c.jxsck << "/" << c.mcxs;
+    }
+}
+
 TEST(MainWindow, CancelledLoginClosesTheWindow) {
     MainWindow m;
     m.start([](QDialog& d) { d.findChild<QPushButton*>("btnCancel")->click(); });

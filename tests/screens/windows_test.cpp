@@ -15,6 +15,7 @@
 #include "masterdata/jxs.h"
 #include "masterdata/oper.h"
 #include "outbound/ck.h"
+#include "outbound/th.h"
 #include "pickers/jxsSelect.h"
 #include "pickers/xhSelect.h"
 #include "queries/ckmx.h"
@@ -103,6 +104,20 @@ void registerThree(QWidget& w) {
     in<QPushButton>(w, "btnAdd")->click();
 }
 
+// Two units brought back, a dealer's and a store's, and a third scanned.
+void returnTwo(QWidget& w) {
+    const std::pair<const char*, const char*> returns[] = {{"6901234567813", "屏幕有亮点，客户要求退货"},
+                                                           {"6909876543211", "客户重复下单，未拆封退回"}};
+    for (const auto& [code, reason] : returns) {
+        in<QLineEdit>(w, "edtTxm")->setText(code);
+        in<QPushButton>(w, "btnFind")->click();
+        in<QLineEdit>(w, "edtReason")->setText(reason);
+        in<QPushButton>(w, "btnTh")->click();
+    }
+    in<QLineEdit>(w, "edtTxm")->setText("6909876543213");
+    in<QPushButton>(w, "btnFind")->click();
+}
+
 template <class W>
 Window plain(const char* name, const char* firstBox) {
     return {name, [](Desk& d) { return std::make_unique<W>(d.db.conn()); }, firstBox};
@@ -124,6 +139,11 @@ const std::vector<Window>& windows() {
         {"TaboutFrm", [](Desk&) { return std::make_unique<TaboutFrm>(); }, ""},
         {"TrkglFrm", plain<TrkglFrm>("", "").make, "cmbXh", registerThree},
         {"TckFrm", plain<TckFrm>("", "").make, "cmbXh", issueThree},
+        {"TthFrm",
+         [](Desk& d) {
+             return std::make_unique<TthFrm>(d.db.conn(), units::ReturnRights{true, true});
+         },
+         "edtTxm", returnTwo},
         plain<TmcFrm>("TmcFrm", "edtGjrq"),
         plain<TquerymcFrm>("TquerymcFrm", "edttxm"),
         {"TmccxFrm",

@@ -202,6 +202,7 @@ constexpr LimitTarget kLimits[] = {
     {"outbound-issue-1M", "mean_ms", 1},
     {"history-1M", "ms", 50},
     {"history-1M", "barcode_ms", 50},
+    {"return-1M", "mean_ms", 2},
 };
 // clang-format on
 
