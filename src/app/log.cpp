@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 namespace app::log {
 
@@ -59,6 +60,15 @@ bool open(Sink& s) {
     return false;
 }
 
+// Whether the open file is still the one under the log's name: another
+// start of the program on the same account may have set it aside.
+bool stillNamed(const Sink& s) {
+    struct stat held {
+    }, named{};
+    return ::fstat(s.file->handle(), &held) == 0 && ::stat(QFile::encodeName(s.path).constData(), &named) == 0 &&
+           held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+}
+
 // A file past its size becomes the old one; a new one begins.
 void rotate(Sink& s) {
     if (!s.file || s.file->size() < s.limit)
@@ -77,6 +87,8 @@ void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
         const QMutexLocker lock(&s.mutex);
         std::fwrite(bytes.constData(), 1, bytes.size(), stderr);
         std::fflush(stderr);
+        if (s.file && !stillNamed(s))
+            open(s);
         if (s.file) {
             s.file->write(bytes);
             s.file->flush();

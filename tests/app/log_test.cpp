@@ -117,6 +117,20 @@ TEST(Log, APastItsSizeBecomesTheOneOldFile) {
     }
     EXPECT_TRUE(readAll(file).endsWith("the next start\n"));
     EXPECT_LT(readAll(file).toUtf8().size(), 200);
+
+    // Another start of the program on the same account set the file aside:
+    // the lines go on into the new file, not into the old one.
+    {
+        const CapturedStderr err(dir.filePath("stderr.txt"));
+        const Logging log(file, limit);
+        qWarning("before");
+        QFile::remove(file + ".1");
+        ASSERT_TRUE(QFile::rename(file, file + ".1"));
+        qWarning("after");
+    }
+    EXPECT_TRUE(readAll(file + ".1").endsWith("before\n"));
+    EXPECT_TRUE(readAll(file).endsWith("after\n"));
+    EXPECT_FALSE(readAll(file + ".1").contains("after"));
 }
 
 TEST(Log, TheFileIsInTheUsersStateFolder) {
