@@ -13,8 +13,9 @@ packages=(
     fonts-noto-cjk xdg-utils clang-format
     poppler-utils  # pdftoppm: a printed workbook (LibreOffice's PDF) as pictures, for looking at it
     # The package's checks: dpkg-shlibdeps for its dependencies, lintian, the
-    # manual pages rendered by man, the menu entry validated.
-    dpkg-dev lintian man-db groff-base desktop-file-utils
+    # manual pages rendered by man, the menu entry validated, the programs'
+    # hardening (hardening-check, of devscripts).
+    dpkg-dev lintian man-db groff-base desktop-file-utils devscripts
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
