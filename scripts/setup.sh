@@ -16,8 +16,9 @@ packages=(
     libzint-dev    # bar codes on printed slips
     zbar-tools     # zbarimg: the tests scan the printed bar codes
     # The package's checks: dpkg-shlibdeps for its dependencies, lintian, the
-    # manual pages rendered by man, the menu entry validated.
-    dpkg-dev lintian man-db groff-base desktop-file-utils
+    # manual pages rendered by man, the menu entry validated, the programs'
+    # hardening (hardening-check, of devscripts).
+    dpkg-dev lintian man-db groff-base desktop-file-utils devscripts
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

@@ -1,5 +1,8 @@
 #include "app/about.h"
 
+#include "app/log.h"
+
+#include <QDir>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,5 +27,11 @@ TaboutFrm::TaboutFrm(QWidget* parent) : QDialog(parent) {
         }
         layout->addWidget(l);
     }
+    // Where to look when something went wrong: the log's file, to be copied.
+    auto* log = new QLabel(QStringLiteral("日志文件：%1").arg(QDir::toNativeSeparators(app::log::file())), this);
+    log->setObjectName(QStringLiteral("lblLog"));
+    log->setAlignment(Qt::AlignCenter);
+    log->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(log);
     setFixedSize(sizeHint().expandedTo(QSize(320, 160)));
 }

@@ -2,7 +2,8 @@
 
 #include <QDialog>
 
-// The About box: product, credit and web-site lines; closed with its close box.
+// The About box: product, credit and web-site lines, and where the log is;
+// closed with its close box.
 class TaboutFrm : public QDialog {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "app/deskstart.h"
 #include "app/dmCk.h"
 #include "app/firstStart.h"
+#include "app/log.h"
 #include "app/mainFrm.h"
 #include "app/openers.h"
 #include "app/startup.h"
@@ -14,19 +15,42 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Writes a text to standard output or error; false when it could not be
+// written whole (a full disk, a closed pipe), which the exit code then says.
+bool say(std::FILE* to, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::fwrite(bytes.constData(), 1, bytes.size(), to) == std::size_t(bytes.size()) && std::fflush(to) == 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    // Help and version need no screen: answered before the application starts.
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version") ||
-            a == QLatin1String("-v")) {
-            const bool help = a == QLatin1String("--help") || a == QLatin1String("-h");
-            std::fputs((help ? app::helpText() : app::versionText()).toUtf8().constData(), stdout);
-            return 0;
-        }
+    // The options are read before the application is made: a mistyped one,
+    // help and version need no display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    app::StartOptions start = app::parseStart(app::ownArguments(arguments), qEnvironmentVariable("VELMORA_DATABASE"));
+    if (!start.error.isEmpty()) {
+        say(stderr, QStringLiteral("velmora: %1\n\n").arg(start.error) + app::helpText());
+        return 2;
     }
+    if (start.help || start.version) {
+        if (say(stdout, start.help ? app::helpText() : app::versionText()))
+            return 0;
+        say(stderr, QStringLiteral("velmora: 不能写出%1：%2\n")
+                        .arg(start.help ? QStringLiteral("用法说明") : QStringLiteral("版本"),
+                             QString::fromLocal8Bit(std::strerror(errno))));
+        return 1;
+    }
+    // Warnings and engine errors to standard error and to the log file.
+    app::log::start();
     QApplication app(argc, argv);
     // The screens are Chinese: Chinese forms of the characters whatever the desktop's language.
     ui::useScreenFont();
@@ -41,13 +65,6 @@ int main(int argc, char** argv) {
     if (qtText.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtText);
-
-    app::StartOptions start =
-        app::parseStart(QApplication::arguments().mid(1), qEnvironmentVariable("VELMORA_DATABASE"));
-    if (!start.error.isEmpty()) {
-        std::fputs((start.error + QStringLiteral("\n\n") + app::helpText()).toUtf8().constData(), stderr);
-        return 2;
-    }
 
     // Started from the menu: the user's data folder is the working one; a
     // database named on the command line still names the file it named here.

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace app {
 
 StartOptions parseStart(const QStringList& arguments, const QString& environment) {
@@ -33,11 +35,56 @@ StartOptions parseStart(const QStringList& arguments, const QString& environment
         } else if (a == QLatin1String("--user-data")) {
             o.userData = true;
         } else {
-            o.error = QStringLiteral("未知的参数：%1").arg(db::withoutPassword(a));
+            o.error =
+                (a.startsWith(QLatin1Char('-')) ? QStringLiteral("未知的选项：%1") : QStringLiteral("多余的参数：%1"))
+                    .arg(db::withoutPassword(a));
             return o;
         }
     }
     return o;
+}
+
+QStringList ownArguments(const QStringList& arguments) {
+    // The options QGuiApplication and QApplication read and remove, with one
+    // dash or two; those of the first list take the next argument as value.
+    static const QStringList withValue = {
+        QStringLiteral("platform"),
+        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),
+        QStringLiteral("geometry"),
+        QStringLiteral("title"),
+        QStringLiteral("icon"),
+        QStringLiteral("display"),
+        QStringLiteral("session"),
+        QStringLiteral("style"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("name"),
+    };
+    static const QStringList flags = {QStringLiteral("reverse"),     QStringLiteral("testability"),
+                                      QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+                                      QStringLiteral("dograb"),      QStringLiteral("sync")};
+    static const QStringList joined = {QStringLiteral("style="), QStringLiteral("stylesheet="),
+                                       QStringLiteral("qmljsdebugger=")};
+    QStringList own;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        const QString name = a.startsWith(QLatin1String("--")) ? a.mid(2)
+                             : a.startsWith(QLatin1Char('-'))  ? a.mid(1)
+                                                               : QString();
+        if (name.isEmpty()) {
+            own << a;
+        } else if (withValue.contains(name)) {
+            ++i; // its value
+        } else if (!flags.contains(name) &&
+                   std::none_of(joined.begin(), joined.end(), [&](const QString& j) { return name.startsWith(j); })) {
+            own << a;
+        }
+    }
+    return own;
 }
 
 QString helpText() {

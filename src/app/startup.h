@@ -19,6 +19,12 @@ struct StartOptions {
 // else the environment's VELMORA_DATABASE, else ck.mdb in the working directory.
 StartOptions parseStart(const QStringList& arguments, const QString& environment);
 
+// The arguments (without the program name) with the options Qt's application
+// takes for itself (-platform offscreen, -style fusion, -reverse, ...) left
+// out, so that the program's own are read before the application (and with
+// it a display) is made.
+QStringList ownArguments(const QStringList& arguments);
+
 // A database file named relative to the working folder, as an absolute path,
 // so that it names the same file after the program changes its folder; a URI
 // and an absolute path as they are.

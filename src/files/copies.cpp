@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <signal.h>
 
 namespace files::copies {
 
@@ -45,6 +48,30 @@ void removeWithCompanions(const QString& file) {
 // A copy is written under a name of this process's own and renamed when complete.
 QString partName(const QString& file) {
     return file + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+}
+
+// Whether the process that wrote a half-made file may still be writing it:
+// this one, or any other that runs (on this machine) under that number.
+bool running(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Removes from `folder` the half-made files a copy or a restore left when it
+// was stopped mid-way (power lost, killed): a name `names` matches whole,
+// then ".part-<pid>", with the engine's companions, of a process that no
+// longer runs. A copy still being written is left alone.
+void removeLeftovers(const QString& folder, const QString& names) {
+    const QRegularExpression part(QStringLiteral("^(?:%1)\\.part-(?<pid>\\d+)(?:-wal|-shm|-journal)?$").arg(names));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = part.match(name);
+        if (m.hasMatch() && !running(m.captured(u"pid").toLongLong()))
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 // Removes a half-made file when leaving the scope, unless it was put in place.
@@ -191,13 +218,66 @@ void requireFolder(const QString& file) {
         throw db::DbError(QStringLiteral("文件夹 %1 不存在").arg(native(folder.path())));
 }
 
+QString escapedSuffix(const QFileInfo& f) {
+    return f.suffix().isEmpty() ? QString() : QRegularExpression::escape(QLatin1Char('.') + f.suffix());
+}
+
 // A day's copy: the database's name, a date, its suffix.
-QRegularExpression dailyPattern(const QString& database) {
+QString dailyNames(const QString& database) {
     const QFileInfo f(database);
-    const QString suffix = f.suffix().isEmpty() ? QString() : QLatin1Char('.') + f.suffix();
-    return QRegularExpression(
-        QStringLiteral("^%1-(\\d{4}-\\d{2}-\\d{2})%2$")
-            .arg(QRegularExpression::escape(f.completeBaseName()), QRegularExpression::escape(suffix)));
+    return QStringLiteral("%1-(\\d{4}-\\d{2}-\\d{2})%2")
+        .arg(QRegularExpression::escape(f.completeBaseName()), escapedSuffix(f));
+}
+
+QRegularExpression dailyPattern(const QString& database) {
+    return QRegularExpression(QLatin1Char('^') + dailyNames(database) + QLatin1Char('$'));
+}
+
+// The names a replaced file is kept under (keptNameNumbered).
+QString keptNames(const QString& database) {
+    const QFileInfo f(database);
+    return QStringLiteral("%1-before-restore-\\d{8}-\\d{6}(?:-\\d+)?%2")
+        .arg(QRegularExpression::escape(f.completeBaseName()), escapedSuffix(f));
+}
+
+// What a copy of this system lacks of the tables and columns its version
+// has, in words; empty when it lacks nothing. (Version 4 added hwll, version
+// 2 the models' key hwxh.xh_id; version 3 only widened a column.)
+QString lacking(db::Connection& conn, qint64 version) {
+    QStringList missing;
+    for (const core::schema::Table& t : core::schema::tables()) {
+        const QString table = QString::fromLatin1(t.name);
+        if (version < 4 && table == QLatin1String("hwll"))
+            continue;
+        QStringList has;
+        for (auto st = conn.prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)); st->step();)
+            has << st->value(1).toString().toLower();
+        if (has.isEmpty()) {
+            missing << QStringLiteral("数据表 %1").arg(table);
+            continue;
+        }
+        for (const core::schema::Column& c : t.columns) {
+            const QString column = QString::fromLatin1(c.name);
+            if (version < 2 && table == QLatin1String("hwxh") && column == QLatin1String("xh_id"))
+                continue;
+            if (!has.contains(column.toLower()))
+                missing << QStringLiteral("数据表 %1 的列 %2（%3）").arg(table, column, c.text());
+        }
+    }
+    return missing.join(QStringLiteral("、"));
+}
+
+// A refusal about the user's files: a half-made file's name in its text
+// becomes the name of the file it was for, and a text that names none of
+// `files` is said of them.
+db::DbError aboutUsersFiles(const db::DbError& e, const QStringList& files, const QString& context) {
+    static const QRegularExpression part(QStringLiteral("\\.part-\\d+"));
+    QString text = e.text();
+    text.remove(part);
+    if (std::none_of(files.begin(), files.end(),
+                     [&](const QString& f) { return text.contains(QFileInfo(f).fileName()); }))
+        text = context + text;
+    return db::DbError(text, e.statement(), e.kind(), e.engineText());
 }
 
 // The name a replaced file is kept under; the n-th of one second gets a number.
@@ -240,22 +320,28 @@ std::optional<Report> backup(const QString& database, const QString& copy, const
     if (!options.overwrite && QFileInfo::exists(r.to))
         throw db::DbError(QStringLiteral("文件 %1 已经存在，不会覆盖").arg(native(r.to)));
     requireFolder(r.to);
+    removeLeftovers(QFileInfo(r.to).absolutePath(), QRegularExpression::escape(QFileInfo(r.to).fileName()));
     qint64 version = 0;
     auto from = openMarked(r.from, version);
     const QString part = partName(r.to);
     Unfinished unfinished(part);
-    auto to = writeCopy(*from, part, r.to, options.progress);
-    from.reset();
-    if (!to)
-        return std::nullopt;
-    if (options.check) {
-        if (!check(*to, r.from, options.progress))
+    try {
+        auto to = writeCopy(*from, part, r.to, options.progress);
+        from.reset();
+        if (!to)
             return std::nullopt;
-        r.checked = true;
+        if (options.check) {
+            if (!check(*to, r.from, options.progress))
+                return std::nullopt;
+            r.checked = true;
+        }
+        r.rows = rowsOf(*to);
+        to.reset();
+        place(part, r.to, options.overwrite);
+    } catch (const db::DbError& e) {
+        throw aboutUsersFiles(e, {r.from, r.to},
+                              QStringLiteral("不能把 %1 备份到 %2：").arg(native(r.from), native(r.to)));
     }
-    r.rows = rowsOf(*to);
-    to.reset();
-    place(part, r.to, options.overwrite);
     unfinished.done();
     r.bytes = QFileInfo(r.to).size();
     return r;
@@ -288,6 +374,8 @@ Daily daily(const QString& database, const QDate& today, int keep, const Progres
     const QString folder = backupFolder(database);
     if (!QDir().mkpath(folder))
         throw db::DbError(QStringLiteral("不能建立文件夹 %1").arg(native(folder)));
+    // What an earlier day's copy left when it was stopped mid-way.
+    removeLeftovers(folder, dailyNames(database));
     const QString name = QDir(folder).filePath(dailyName(database, today));
     if (QFileInfo::exists(name))
         return d;
@@ -317,6 +405,8 @@ std::optional<Restored> restore(const QString& copy, const QString& database, co
         throw db::DbError(QStringLiteral("不能用数据库文件 %1 恢复它自己").arg(native(r.copy.to)));
     requireFolder(r.copy.to);
     refuseInUse(r.copy.to); // before the copy is read and checked, which takes a while on a large file
+    removeLeftovers(QFileInfo(r.copy.to).absolutePath(), QRegularExpression::escape(QFileInfo(r.copy.to).fileName()) +
+                                                             QLatin1Char('|') + keptNames(r.copy.to));
 
     // The copy is staged beside the database: checked and brought up to date
     // there, so that nothing is touched before it is known to be good.
@@ -327,77 +417,95 @@ std::optional<Restored> restore(const QString& copy, const QString& database, co
                               .arg(native(r.copy.from))
                               .arg(version)
                               .arg(core::schema::kSchemaVersion));
+    if (const QString missing = lacking(*from, version); !missing.isEmpty())
+        throw db::DbError(QStringLiteral("备份文件 %1 不完整：缺少%2，不能恢复").arg(native(r.copy.from), missing));
     const QString stage = partName(r.copy.to);
     Unfinished unfinished(stage);
-    auto staged = writeCopy(*from, stage, r.copy.to, progress);
-    from.reset();
-    if (!staged)
-        return std::nullopt;
-    if (!check(*staged, r.copy.from, progress))
-        return std::nullopt;
-    r.copy.checked = true;
-    staged.reset();
-    if (version < core::schema::kSchemaVersion)
-        r.upgradedFrom = files::schema::upgradeDatabase(stage); // as velmora-newdb --upgrade does
-    r.copy.rows = rowsOf(*db::openSqlite(stage));
-
-    if (!QFileInfo::exists(r.copy.to)) {
-        place(stage, r.copy.to, false);
-        unfinished.done();
-        r.copy.bytes = QFileInfo(r.copy.to).size();
-        return r;
-    }
-    std::unique_ptr<db::Connection> alone;
     try {
-        alone = db::openSqliteAlone(r.copy.to);
-    } catch (const db::DbError& e) {
-        if (e.kind() == db::DbErrorKind::Busy)
-            throw inUse(r.copy.to, quitFirst());
-        if (e.kind() != db::DbErrorKind::NotADatabase)
-            throw;
-        // No database at all (damaged past opening): nobody can work on it.
-    }
-    r.kept = keptName(r.copy.to, now);
-    for (int n = 2; QFileInfo::exists(r.kept); ++n) // two restores within a second
-        r.kept = keptNameNumbered(r.copy.to, now, n);
-    if (!alone) {
-        // Moved aside whole, with any log a desk left beside it, which belongs to it.
-        if (!QFile::rename(r.copy.to, r.kept))
-            throw db::DbError(QStringLiteral("不能把 %1 改名为 %2").arg(native(r.copy.to), native(r.kept)));
-        for (const QString& c : companions()) {
-            if (QFileInfo::exists(r.copy.to + c) && !QFile::rename(r.copy.to + c, r.kept + c))
-                QFile::remove(r.copy.to + c);
+        auto staged = writeCopy(*from, stage, r.copy.to, progress);
+        from.reset();
+        if (!staged)
+            return std::nullopt;
+        if (!check(*staged, r.copy.from, progress))
+            return std::nullopt;
+        r.copy.checked = true;
+        staged.reset();
+        if (version < core::schema::kSchemaVersion)
+            r.upgradedFrom = files::schema::upgradeDatabase(stage); // as velmora-newdb --upgrade does
+        r.copy.rows = rowsOf(*db::openSqlite(stage));
+
+        if (!QFileInfo::exists(r.copy.to)) {
+            place(stage, r.copy.to, false);
+            unfinished.done();
+            r.copy.bytes = QFileInfo(r.copy.to).size();
+            return r;
         }
-        place(stage, r.copy.to, false);
-        unfinished.done();
-        r.copy.bytes = QFileInfo(r.copy.to).size();
-        return r;
+        std::unique_ptr<db::Connection> alone;
+        try {
+            alone = db::openSqliteAlone(r.copy.to);
+        } catch (const db::DbError& e) {
+            if (e.kind() == db::DbErrorKind::Busy)
+                throw inUse(r.copy.to, quitFirst());
+            if (e.kind() != db::DbErrorKind::NotADatabase)
+                throw;
+            // No database at all (damaged past opening): nobody can work on it.
+        }
+        r.kept = keptName(r.copy.to, now);
+        for (int n = 2; QFileInfo::exists(r.kept); ++n) // two restores within a second
+            r.kept = keptNameNumbered(r.copy.to, now, n);
+        if (!alone) {
+            // Moved aside whole, with any log a desk left beside it, which belongs to it.
+            if (!QFile::rename(r.copy.to, r.kept))
+                throw db::DbError(QStringLiteral("不能把 %1 改名为 %2").arg(native(r.copy.to), native(r.kept)));
+            for (const QString& c : companions()) {
+                if (QFileInfo::exists(r.copy.to + c) && !QFile::rename(r.copy.to + c, r.kept + c))
+                    QFile::remove(r.copy.to + c);
+            }
+            try {
+                place(stage, r.copy.to, false);
+            } catch (const db::DbError&) {
+                // Not replaced: the file goes back under its name.
+                QFile::rename(r.kept, r.copy.to);
+                for (const QString& c : companions())
+                    QFile::rename(r.kept + c, r.copy.to + c);
+                throw;
+            }
+            unfinished.done();
+            r.copy.bytes = QFileInfo(r.copy.to).size();
+            return r;
+        }
+        // The file stays where it is and gets the copy's pages: a desk that opens
+        // it meanwhile waits for this connection and then finds the restored data,
+        // never the file that was replaced. The replaced state is kept first, and
+        // goes again when the file is not replaced after all.
+        {
+            const QString keptPart = partName(r.kept);
+            Unfinished keptUnfinished(keptPart);
+            writeCopy(*alone, keptPart, r.kept, {}).reset();
+            place(keptPart, r.kept, false);
+            keptUnfinished.done();
+        }
+        Unfinished keptUnlessReplaced(r.kept);
+        alone->exec(QStringLiteral("PRAGMA journal_mode = DELETE")); // the log goes into the file first
+        auto source = db::openSqlite(stage);
+        const db::CopyProgress pages = [&](qint64 done, qint64 total) {
+            return !progress || progress(Phase::Copying, done, total);
+        };
+        if (!db::copyDatabase(*source, *alone, pages)) {
+            // Stopped half-way: the copy's pages are rolled back, the file holds what it held.
+            return std::nullopt;
+        }
+        keptUnlessReplaced.done();
+        // Left in the plain mode, as a copy is kept: the program switches to the
+        // write-ahead log when it opens the file. The log index the desks shared
+        // before is no longer used by anyone.
+        QFile::remove(r.copy.to + QStringLiteral("-shm"));
+        source.reset();
+        alone.reset();
+    } catch (const db::DbError& e) {
+        throw aboutUsersFiles(e, {r.copy.from, r.copy.to},
+                              QStringLiteral("不能用 %1 恢复 %2：").arg(native(r.copy.from), native(r.copy.to)));
     }
-    // The file stays where it is and gets the copy's pages: a desk that opens
-    // it meanwhile waits for this connection and then finds the restored data,
-    // never the file that was replaced. The replaced state is kept first.
-    {
-        const QString keptPart = partName(r.kept);
-        Unfinished keptUnfinished(keptPart);
-        writeCopy(*alone, keptPart, r.kept, {}).reset();
-        place(keptPart, r.kept, false);
-        keptUnfinished.done();
-    }
-    alone->exec(QStringLiteral("PRAGMA journal_mode = DELETE")); // the log goes into the file first
-    auto source = db::openSqlite(stage);
-    const db::CopyProgress pages = [&](qint64 done, qint64 total) {
-        return !progress || progress(Phase::Copying, done, total);
-    };
-    if (!db::copyDatabase(*source, *alone, pages)) {
-        // Stopped half-way: the copy's pages are rolled back, the file holds what it held.
-        return std::nullopt;
-    }
-    // Left in the plain mode, as a copy is kept: the program switches to the
-    // write-ahead log when it opens the file. The log index the desks shared
-    // before is no longer used by anyone.
-    QFile::remove(r.copy.to + QStringLiteral("-shm"));
-    source.reset();
-    alone.reset();
     r.copy.bytes = QFileInfo(r.copy.to).size();
     return r;
 }

@@ -36,7 +36,7 @@ private:
 int create(const QStringList& operands, const Output& o) {
     const QString& target = operands[0];
     files::schema::createDatabase(target);
-    o.out(QStringLiteral("created %1\n").arg(shown(target)));
+    o.out(QStringLiteral("已建立 %1\n").arg(shown(target)));
     return 0;
 }
 
@@ -44,9 +44,9 @@ int upgrade(const QStringList& operands, const Output& o) {
     const QString& target = operands[0];
     const int from = files::schema::upgradeDatabase(target);
     if (from == 0)
-        o.out(QStringLiteral("%1 is up to date (version %2)\n").arg(shown(target)).arg(files::schema::kSchemaVersion));
+        o.out(QStringLiteral("%1 已是当前版本（版本 %2）\n").arg(shown(target)).arg(files::schema::kSchemaVersion));
     else
-        o.out(QStringLiteral("upgraded %1 from version %2 to %3\n")
+        o.out(QStringLiteral("%1 已从版本 %2 升级到版本 %3\n")
                   .arg(shown(target))
                   .arg(from)
                   .arg(files::schema::kSchemaVersion));
@@ -63,7 +63,7 @@ int copy(const QStringList& operands, const Output& o) {
     }
     for (const auto& [table, rows] : files::schema::server::copy(file, uri))
         o.out(QStringLiteral("%1 %2\n").arg(table, -10).arg(rows));
-    o.out(QStringLiteral("copied %1 to %2\n").arg(file, shown(uri)));
+    o.out(QStringLiteral("已把 %1 复制到 %2\n").arg(file, shown(uri)));
     return 0;
 }
 
@@ -82,7 +82,7 @@ int backup(const QStringList& operands, const Output& o) {
     }
     const auto r = files::copies::backup(file, copy);
     printRows(r->rows, o);
-    o.out(QStringLiteral("backed up %1 to %2: %3 bytes, integrity_check ok\n").arg(file, copy).arg(r->bytes));
+    o.out(QStringLiteral("已把 %1 备份到 %2：%3 字节，完整性检查无误\n").arg(file, copy).arg(r->bytes));
     return 0;
 }
 
@@ -96,19 +96,18 @@ int restore(const QStringList& operands, const Output& o) {
     const auto r = files::copies::restore(copy, file, QDateTime::currentDateTime());
     printRows(r->copy.rows, o);
     if (r->upgradedFrom)
-        o.out(QStringLiteral("upgraded the copy from version %1 to %2\n")
-                  .arg(r->upgradedFrom)
-                  .arg(files::schema::kSchemaVersion));
+        o.out(
+            QStringLiteral("备份已从版本 %1 升级到版本 %2\n").arg(r->upgradedFrom).arg(files::schema::kSchemaVersion));
     if (!r->kept.isEmpty()) {
         // In the folder the file was named in, as it was named.
         const QString folder = QFileInfo(file).path();
         const QString name = QFileInfo(r->kept).fileName();
-        o.out(QStringLiteral("kept the replaced %1 as %2\n")
+        o.out(QStringLiteral("被替换的 %1 保留为 %2\n")
                   .arg(file, folder == QLatin1String(".")
                                  ? name
                                  : QDir::toNativeSeparators(folder + QLatin1Char('/') + name)));
     }
-    o.out(QStringLiteral("restored %1 to %2 (integrity_check ok)\n").arg(copy, file));
+    o.out(QStringLiteral("已用 %1 恢复 %2（完整性检查无误）\n").arg(copy, file));
     return 0;
 }
 
@@ -125,9 +124,9 @@ int importAccess(const QStringList& operands, const Output& o) {
     const files::access::Summary s = files::access::importAccess(file, target, progress);
     for (const QString& other : s.otherTables)
         o.out(QStringLiteral("旧文件中的数据表 %1 不属于本系统，没有转入\n").arg(other));
-    o.out(QStringLiteral("imported %1 into %2: %3 rows").arg(file, shown(target)).arg(s.rows()) +
-          (s.merged() ? QStringLiteral(", %1 identical rows merged").arg(s.merged()) : QString()) +
-          QStringLiteral("; %1 is unchanged\n").arg(file));
+    o.out(QStringLiteral("已把 %1 转入 %2：共 %3 行").arg(file, shown(target)).arg(s.rows()) +
+          (s.merged() ? QStringLiteral("，%1 行完全相同的行已合并").arg(s.merged()) : QString()) +
+          QStringLiteral("；%1 没有改动\n").arg(file));
     return 0;
 }
 
@@ -142,12 +141,12 @@ struct Command {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> c = {
-        {QString(), 1, QStringLiteral("PATH|URI"), create},
-        {QStringLiteral("--upgrade"), 1, QStringLiteral("PATH|URI"), upgrade},
-        {QStringLiteral("--copy"), 2, QStringLiteral("PATH URI"), copy},
-        {QStringLiteral("--backup"), 2, QStringLiteral("PATH COPY"), backup},
-        {QStringLiteral("--restore"), 2, QStringLiteral("COPY PATH"), restore},
-        {QStringLiteral("--import-access"), 2, QStringLiteral("OLD.mdb PATH|URI"), importAccess},
+        {QString(), 1, QStringLiteral("路径|URI"), create},
+        {QStringLiteral("--upgrade"), 1, QStringLiteral("路径|URI"), upgrade},
+        {QStringLiteral("--copy"), 2, QStringLiteral("路径 URI"), copy},
+        {QStringLiteral("--backup"), 2, QStringLiteral("路径 备份"), backup},
+        {QStringLiteral("--restore"), 2, QStringLiteral("备份 路径"), restore},
+        {QStringLiteral("--import-access"), 2, QStringLiteral("旧文件.mdb 路径|URI"), importAccess},
     };
     return c;
 }
@@ -157,31 +156,41 @@ const std::vector<Command>& commands() {
 QString usage() {
     QString text;
     for (const Command& c : commands())
-        text += (text.isEmpty() ? QStringLiteral("usage: velmora-newdb ") : QStringLiteral("       velmora-newdb ")) +
+        text += (text.isEmpty() ? QStringLiteral("用法：velmora-newdb ") : QStringLiteral("      velmora-newdb ")) +
                 (c.option.isEmpty() ? QString() : c.option + QLatin1Char(' ')) + c.synopsis + QLatin1Char('\n');
-    text += QStringLiteral("       velmora-newdb --help\n"
+    text += QStringLiteral("      velmora-newdb --help\n"
+                           "      velmora-newdb --version\n"
                            "\n"
-                           "  PATH|URI           creates an empty database: a new file (never overwrites one),\n"
-                           "                     or the tables in an empty database on a PostgreSQL server\n"
-                           "  --upgrade PATH|URI brings a database of an older version to the present one\n"
-                           "  --copy PATH URI    copies a database file into an empty database on a server\n"
-                           "  --backup PATH COPY makes COPY, a checked copy of the file PATH, also while desks\n"
-                           "                     work on it (a server's database: pg_dump)\n"
-                           "  --restore COPY PATH\n"
-                           "                     puts COPY back as PATH when no desk has PATH open, keeping\n"
-                           "                     the file it replaces beside it (a server's database: pg_restore)\n"
-                           "  --import-access OLD.mdb PATH|URI\n"
-                           "                     brings the old system's Access file over into a new database,\n"
-                           "                     every row and key kept; the old file is only read\n"
+                           "  路径|URI           建立一个空的数据库：一个新的数据库文件（决不覆盖已有的文件），\n"
+                           "                     或 PostgreSQL 服务器上一个空数据库中的数据表\n"
+                           "  --upgrade 路径|URI 把旧版本的数据库升级到当前版本\n"
+                           "  --copy 路径 URI    把数据库文件复制到服务器上的一个空数据库中\n"
+                           "  --backup 路径 备份 把数据库文件复制为检查过的备份文件，工作站正在使用时也可以\n"
+                           "                     （服务器上的数据库请用 pg_dump）\n"
+                           "  --restore 备份 路径\n"
+                           "                     没有工作站打开数据库文件时，用备份文件恢复它，\n"
+                           "                     被替换的文件保留在它旁边（服务器上的数据库请用 pg_restore）\n"
+                           "  --import-access 旧文件.mdb 路径|URI\n"
+                           "                     把旧系统的 Access 文件转入一个新的数据库，每一行和每个键都保留；\n"
+                           "                     旧文件只读不改\n"
+                           "  -h, --help         显示本说明\n"
+                           "  -v, --version      显示版本\n"
                            "\n"
-                           "PATH names a database file, URI a database on a PostgreSQL server\n"
-                           "(postgresql://user@server/database).\n");
+                           "路径是数据库文件的路径，URI 是 PostgreSQL 服务器上的数据库\n"
+                           "（postgresql://用户@服务器/数据库）。\n"
+                           "退出码：0 完成，1 失败，2 参数有误（什么也没有建立或改动）。\n");
     return text;
 }
+
+QString version() { return QStringLiteral("velmora-newdb 1.0\n"); }
 
 int run(const QStringList& arguments, const Output& o) {
     if (arguments.size() == 1 && (arguments[0] == QLatin1String("--help") || arguments[0] == QLatin1String("-h"))) {
         o.out(usage());
+        return 0;
+    }
+    if (arguments.size() == 1 && (arguments[0] == QLatin1String("--version") || arguments[0] == QLatin1String("-v"))) {
+        o.out(version());
         return 0;
     }
     const auto refuse = [&](const QString& why) {

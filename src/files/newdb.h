@@ -19,9 +19,13 @@ struct Output {
 // The usage text --help prints and every refusal of the arguments repeats.
 QString usage();
 
+// The line --version prints.
+QString version();
+
 // Runs the command the arguments (without the program name) ask for and
 // returns the exit code: 0 done, 1 the command failed, 2 the arguments were
-// refused (nothing created or changed).
+// refused (nothing created or changed). Everything it writes is in Chinese, as
+// the program's screens are.
 int run(const QStringList& arguments, const Output& output);
 
 } // namespace files::newdb

@@ -1,6 +1,7 @@
 #include "app/OpLogin.h"
 #include "app/about.h"
 #include "app/dmCk.h"
+#include "app/log.h"
 #include "app/mainFrm.h"
 #include "app/passwords.h"
 #include "core/commands.h"
@@ -345,4 +346,6 @@ TEST(AboutBox, ThreeLinesAndNoPlaceholderAddress) {
         EXPECT_FALSE(text.trimmed().isEmpty()) << name;
         EXPECT_FALSE(reserved.match(text).hasMatch()) << name << ": " << text.toStdString();
     }
+    // And where the log is, for a desk started from the menu.
+    EXPECT_EQ(about.findChild<QLabel*>("lblLog")->text(), "日志文件：" + app::log::file());
 }

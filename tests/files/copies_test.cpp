@@ -9,7 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -217,4 +221,144 @@ TEST(Copies, ACopyReplacesAnotherOnlyWhenNobodyHasItOpenAndNothingOfTheOldOneCom
     ASSERT_TRUE(files::copies::backup(path, copy, replace));
     EXPECT_FALSE(QFile::exists(copy + "-wal"));
     EXPECT_EQ(units(*readOnly(copy)), units(*files::schema::openDatabase(path)));
+}
+
+namespace {
+
+// Runs `work` in a process of its own that is killed (as by a power cut)
+// once the copy is written whole and being checked; returns its number, of a
+// process that no longer runs.
+qint64 killedMidway(const std::function<void(const files::copies::Progress&)>& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work([](Phase phase, qint64 done, qint64) {
+            if (phase == Phase::Checking)
+                kill(getpid(), SIGKILL);
+            return true;
+        });
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return pid;
+}
+
+// The files of a folder that are, by their names, half-made copies.
+QStringList halfMade(const QString& folder) { return filesIn(folder).filter(".part"); }
+
+// A file of `size` bytes.
+void makeFile(const QString& path, qint64 size = 4096) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'p'));
+}
+
+} // namespace
+
+TEST(Copies, WhatAKilledCopyOrRestoreLeftIsRemovedByTheNextButNotWhatARunningOneWrites) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ck.mdb");
+    files::schema::createDatabase(path);
+    addMany(*files::schema::openDatabase(path), 2000, "");
+    const QString copy = dir.filePath("copy.mdb");
+    const QString running = QString::number(getppid()); // a process that runs: ours, for one
+
+    // A copy killed mid-way leaves its half-made file, the size of a database.
+    const qint64 killed = killedMidway([&](const auto& progress) {
+        files::copies::backup(path, copy, {true, false, progress});
+    });
+    const QString left = QStringLiteral("copy.mdb.part-%1").arg(killed);
+    ASSERT_EQ(halfMade(dir.path()), QStringList{left});
+    EXPECT_GE(QFileInfo(dir.filePath(left)).size(), QFileInfo(path).size());
+    makeFile(dir.filePath(left + "-journal"));
+    makeFile(dir.filePath("copy.mdb.part-" + running)); // a copy another desk still writes
+    makeFile(dir.filePath("other.mdb.part-1"));         // not of this copy's name
+    makeFile(dir.filePath("copy.mdb.part-old"));        // not a half-made copy's name
+    ASSERT_TRUE(files::copies::backup(path, copy));
+    EXPECT_EQ(halfMade(dir.path()), (QStringList{"copy.mdb.part-" + running, "copy.mdb.part-old", "other.mdb.part-1"}));
+
+    // A restore killed mid-way: the next restore removes what it left, the
+    // half-made file of a replaced one as well.
+    const qint64 restoring = killedMidway(
+        [&](const auto& progress) { files::copies::restore(copy, path, QDateTime::currentDateTime(), progress); });
+    const QString staged = QStringLiteral("ck.mdb.part-%1").arg(restoring);
+    ASSERT_TRUE(halfMade(dir.path()).contains(staged));
+    makeFile(dir.filePath(QStringLiteral("ck-before-restore-20251231-235959.mdb.part-%1").arg(restoring)));
+    makeFile(dir.filePath("ck.mdb.part-" + running));
+    ASSERT_TRUE(files::copies::restore(copy, path, QDateTime(QDate(2026, 1, 2), QTime(9, 0))));
+    EXPECT_EQ(halfMade(dir.path()), (QStringList{"ck.mdb.part-" + running, "copy.mdb.part-" + running,
+                                                 "copy.mdb.part-old", "other.mdb.part-1"}));
+    EXPECT_TRUE(QFile::exists(dir.filePath("ck-before-restore-20260102-090000.mdb")));
+
+    // The daily copy removes what an earlier day's copy left in the backup folder.
+    const QString folder = dir.filePath("backup");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    makeFile(folder + QStringLiteral("/ck-2026-01-01.mdb.part-%1").arg(killed));
+    makeFile(folder + "/ck-2026-01-01.mdb.part-" + running);
+    files::copies::daily(path, QDate(2026, 1, 2));
+    EXPECT_EQ(filesIn(folder), (QStringList{"ck-2026-01-01.mdb.part-" + running, "ck-2026-01-02.mdb"}));
+}
+
+TEST(Copies, ARestoreThatDidNotReplaceTheFileKeepsNoReplacedFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ck.mdb");
+    files::schema::createDatabase(path);
+    addMany(*files::schema::openDatabase(path), 2000, "before ");
+    const QString copy = dir.filePath("copy.mdb");
+    ASSERT_TRUE(files::copies::backup(path, copy));
+    auto desk = files::schema::openDatabase(path);
+    testing_support::addUnit(*desk, "XH-AFTER", "after the copy");
+    const QString before = units(*desk);
+    desk.reset();
+    const QStringList files = filesIn(dir.path());
+
+    // Stopped while the copy's pages go into the file, after it was checked.
+    bool checked = false;
+    const auto r = files::copies::restore(copy, path, QDateTime::currentDateTime(), [&](Phase phase, qint64, qint64) {
+        checked = checked || phase == Phase::Checking;
+        return !(checked && phase == Phase::Copying);
+    });
+    EXPECT_FALSE(r);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(filesIn(dir.path()), files);
+    EXPECT_EQ(units(*files::schema::openDatabase(path)), before);
+}
+
+TEST(Copies, ARestoreRefusesACopyThatLacksATableOrAColumnOfItsVersionNamingTheCopy) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ck.mdb");
+    files::schema::createDatabase(path);
+    testing_support::addUnit(*files::schema::openDatabase(path), "XH-1", "now");
+    const struct {
+        const char* name;
+        std::vector<const char*> changes;
+        const char* lacks; // empty: the copy is restored
+    } cases[] = {
+        {"nohistory.mdb", {"drop table hwll"}, "数据表 hwll"},
+        {"noremark.mdb", {"alter table hwgl drop column remark"}, "数据表 hwgl 的列 remark（备注）"},
+        {"twomissing.mdb", {"drop table jxs", "drop table area"}, "数据表 jxs、数据表 area"},
+        // Version 3 had no history yet, but its models.
+        {"old.mdb", {"drop table hwxh", "drop table hwll", "pragma user_version = 3"}, "数据表 hwxh"},
+        {"oldgood.mdb", {"drop table hwll", "pragma user_version = 3"}, ""},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(c.name);
+        files::schema::createDatabase(file);
+        {
+            auto conn = db::openSqlite(file);
+            for (const char* change : c.changes)
+                conn->exec(change);
+        }
+        const QStringList before = filesIn(dir.path());
+        try {
+            files::copies::restore(file, path, QDateTime(QDate(2026, 1, 2), QTime(9, 0)));
+            EXPECT_STREQ(c.lacks, "") << c.name;
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.text(),
+                      QStringLiteral("备份文件 %1 不完整：缺少%2，不能恢复").arg(file, QString::fromUtf8(c.lacks)))
+                << c.name;
+            EXPECT_EQ(filesIn(dir.path()), before) << c.name;
+        }
+    }
 }

@@ -40,19 +40,22 @@ TEST(Newdb, HelpAndMistakesCreateNothing) {
         const char* says; // in the output for 0, in the error text otherwise
     };
     const Case cases[] = {
-        {{"--help"}, 0, "usage: velmora-newdb"},
-        {{"-h"}, 0, "usage: velmora-newdb"},
+        {{"--help"}, 0, "用法：velmora-newdb"},
+        {{"-h"}, 0, "用法：velmora-newdb"},
+        {{"--version"}, 0, "velmora-newdb 1.0\n"},
+        {{"-v"}, 0, "velmora-newdb 1.0\n"},
         {{"--frobnicate", "x.mdb"}, 2, "未知的选项：--frobnicate"},
         {{"-x"}, 2, "未知的选项：-x"},
-        {{}, 2, "usage: velmora-newdb"},
+        {{}, 2, "用法：velmora-newdb"},
         {{"--upgrade"}, 2, "--upgrade 需要 1 个参数"},
-        {{"a.mdb", "b.mdb"}, 2, "usage: velmora-newdb"},
+        {{"a.mdb", "b.mdb"}, 2, "用法：velmora-newdb"},
+        {{"--version", "x.mdb"}, 2, "未知的选项：--version"},
         {{"--copy", "a.mdb", "b.mdb"}, 2, "postgresql://"},
         {{"--upgrade", "--help"}, 2, "未知的选项：--help"},
         {{"--backup", "ck.mdb"}, 2, "--backup 需要 2 个参数"},
         {{"--backup", "postgresql://desk1@server/velmora", "copy.mdb"}, 2, "pg_dump"},
         {{"--restore", "copy.mdb", "postgres://desk1@server/velmora"}, 2, "pg_restore"},
-        {{"--import-access", "old.mdb"}, 2, "--import-access 需要 2 个参数：OLD.mdb PATH|URI"},
+        {{"--import-access", "old.mdb"}, 2, "--import-access 需要 2 个参数：旧文件.mdb 路径|URI"},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -77,13 +80,13 @@ TEST(Newdb, MakesAFileOnlyInAFolderThatExistsAndNeverOverwrites) {
 
     r = newdb(dir, {"ck.mdb"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "created ck.mdb\n");
+    EXPECT_EQ(r.out, "已建立 ck.mdb\n");
     r = newdb(dir, {"ck.mdb"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("已经存在")) << r.err.toStdString();
     r = newdb(dir, {"--upgrade", "ck.mdb"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("up to date"));
+    EXPECT_EQ(r.out, QStringLiteral("ck.mdb 已是当前版本（版本 %1）\n").arg(files::schema::kSchemaVersion));
 }
 
 namespace {
@@ -144,7 +147,7 @@ TEST(Newdb, BackupPrintsWhatItCopiedAndRestoreWaitsUntilNoDeskHasTheFileOpen) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("hwgl       1\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("area       10\n"));
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("backed up ck.mdb to copy.mdb: %1 bytes, integrity_check ok\n")
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("已把 ck.mdb 备份到 copy.mdb：%1 字节，完整性检查无误\n")
                                    .arg(QFileInfo(dir.filePath("copy.mdb")).size())))
         << r.out.toStdString();
 
@@ -172,8 +175,7 @@ TEST(Newdb, BackupPrintsWhatItCopiedAndRestoreWaitsUntilNoDeskHasTheFileOpen) {
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(QRegularExpression("^ck-before-restore-\\d{8}-\\d{6}\\.mdb$").match(kept[0]).hasMatch());
     EXPECT_TRUE(r.out.endsWith(
-        QStringLiteral("kept the replaced ck.mdb as %1\nrestored copy.mdb to ck.mdb (integrity_check ok)\n")
-            .arg(kept[0])))
+        QStringLiteral("被替换的 ck.mdb 保留为 %1\n已用 copy.mdb 恢复 ck.mdb（完整性检查无误）\n").arg(kept[0])))
         << r.out.toStdString();
     EXPECT_EQ(remarks(file), QStringList{"A"});
     EXPECT_EQ(remarks(dir.filePath(kept[0])), (QStringList{"A", "B"}));
@@ -278,7 +280,7 @@ TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
     }
     const Result r = newdb(dir, {"--restore", "old.mdb", "ck.mdb"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("upgraded the copy from version 3 to 5\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("备份已从版本 3 升级到版本 5\n")) << r.out.toStdString();
     const QStringList kept = QDir(dir.path()).entryList({"ck-before-restore-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(QFileInfo(dir.filePath(kept[0])).size(), 4096);
@@ -298,7 +300,7 @@ TEST(Newdb, ImportAccessSaysEachTableAsItGoesAndRefusesWhatItCannotBring) {
     Result r = newdb(dir, {"--import-access", old, "ck.mdb"});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QString("hwgl       2000\njhdw       3\ncktype     4\nhwxh       6\njxs        4\nmcxs       50\n"
-                             "operator   10\narea       5\nimported %1 into ck.mdb: 2082 rows; %1 is unchanged\n")
+                             "operator   10\narea       5\n已把 %1 转入 ck.mdb：共 2082 行；%1 没有改动\n")
                          .arg(old));
     r = newdb(dir, {"--import-access", old, "ck.mdb"});
     EXPECT_EQ(r.code, 1);

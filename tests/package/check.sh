@@ -3,12 +3,13 @@
 # temporary folder, then held to Debian's own checks (lintian: no error, no
 # warning), its manual pages rendered without a warning in both languages and
 # naming every option the programs' --help names, its menu entry validated,
-# and its stripped programs answering --help.
+# its stripped programs answering --help and hardened as Debian's own
+# (hardening-check), and its README installed.
 # Usage: check.sh BUILD_DIR. Exits 77 (skipped) where the tools are missing.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 
-for tool in cpack lintian desktop-file-validate man dpkg-deb dpkg-shlibdeps; do
+for tool in cpack lintian desktop-file-validate man dpkg-deb dpkg-shlibdeps hardening-check; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed (scripts/setup.sh installs it)"
         exit 77
@@ -68,9 +69,31 @@ entry="$usr/share/applications/velmora.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
 grep -qx 'Exec=velmora --user-data' "$entry" || fail "the menu entry does not start velmora --user-data"
 
-# Stripped, the programs still run.
-"$usr/bin/velmora" --version >/dev/null || fail "velmora --version"
-"$usr/bin/velmora-newdb" --help >/dev/null || fail "velmora-newdb --help"
+# Stripped, the programs still run; an answer that cannot be written fails.
+for program in velmora velmora-newdb; do
+    for option in --help --version; do
+        "$usr/bin/$program" $option >/dev/null || fail "$program $option"
+        if "$usr/bin/$program" $option >/dev/full 2>/dev/null; then
+            fail "$program $option >/dev/full exits 0"
+        fi
+    done
+done
+
+# Hardened as Debian's own programs: stack protector, fortified functions,
+# PIE, read-only relocations bound at start. Not control-flow protection:
+# Debian 12 builds none of its programs with it (its start files lack the
+# mark), and hardening-check fails every one of them there.
+for program in velmora velmora-newdb; do
+    if ! hardening-check --nocfprotection "$usr/bin/$program" >"$tmp/hardening.txt" 2>&1; then
+        cat "$tmp/hardening.txt"
+        fail "hardening-check $program"
+    fi
+done
+echo "hardening-check passed: velmora velmora-newdb"
+
+# The README, for whoever installs the package and the clerk at the desk.
+[ -f "$usr/share/doc/velmora/README.md" ] || [ -f "$usr/share/doc/velmora/README.md.gz" ] ||
+    fail "no README in /usr/share/doc/velmora"
 
 if [ "$failed" -ne 0 ]; then
     exit 1
