@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/errors.h"
 #include "db/value.h"
 
 #include <QString>
@@ -56,9 +57,39 @@ public:
 // True when the file starts as an Access database does (Jet or ACE).
 bool isAccessFile(const QString& path);
 
-// Opens an Access file for reading; it is never written. Throws db::Error with a
-// Chinese sentence when the file is missing, unreadable or no Jet 4 database.
+// Opens an Access file for reading; it is never written. The file is read by
+// a process of its own (velmora-accessread beside this program), so that a
+// crash of the reader on a damaged file ends only that process: reading then
+// throws ReaderStopped. Throws db::Error with a Chinese sentence when the file
+// is missing, unreadable or no Jet 4 database.
 std::unique_ptr<Source> open(const QString& path);
+
+// The same, read in this process: what the reader process runs, and the fuzzing harness.
+std::unique_ptr<Source> openHere(const QString& path);
+
+// The reader process died, stopped answering or handed over garbage while a
+// table (empty: the table list) was read. Its text says so in Chinese: the old
+// file is damaged and cannot be read whole, where reading stopped, that the old
+// file is unchanged and where it is, and what to do.
+class ReaderStopped : public db::Error {
+public:
+    ReaderStopped(const QString& file, const QString& table, const QString& how);
+    const QString& table() const { return table_; }
+    const QString& how() const { return how_; }
+
+private:
+    QString table_;
+    QString how_;
+};
+
+// The reader program open() starts: set here (tests), else $VELMORA_ACCESS_READER,
+// else velmora-accessread beside this program.
+void setReaderProgram(const QString& path);
+QString readerProgram();
+
+// The reader process's work: reads the Access file `path` and answers the
+// requests that come on `fd` with its rows (see accessread.cpp). Returns its exit code.
+int serveReader(const QString& path, int fd);
 
 // libmdb's own reading of every row of every table, every column bound as its
 // row fetch gives the values, and nothing else: the mark the speed of bringing

@@ -112,7 +112,7 @@ int restore(const QStringList& operands, const Output& o) {
     return 0;
 }
 
-int importAccess(const QStringList& operands, const Output& o) {
+int importAccess(const QStringList& operands, const Output& o, bool salvage) {
     const QString& file = operands[0];
     const QString& target = operands[1];
     files::access::Progress progress;
@@ -122,7 +122,14 @@ int importAccess(const QStringList& operands, const Output& o) {
             line += QStringLiteral("（另有 %1 行与前面的行完全相同，合并为一行）").arg(t.merged);
         o.out(line + QLatin1Char('\n'));
     };
-    const files::access::Summary s = files::access::importAccess(file, target, progress);
+    files::access::Options options;
+    options.salvage = salvage;
+    const files::access::Summary s = files::access::importAccess(file, target, progress, options);
+    if (salvage) {
+        o.out(s.report());
+        o.out(s.reportFile.isEmpty() ? QStringLiteral("转换报告没能写入 %1\n").arg(files::access::reportName(target))
+                                     : QStringLiteral("转换报告：%1\n").arg(s.reportFile));
+    }
     for (const QString& other : s.otherTables)
         o.out(QStringLiteral("旧文件中的数据表 %1 不属于本系统，没有转入\n").arg(other));
     o.out(QStringLiteral("imported %1 into %2: %3 rows").arg(file, shown(target)).arg(s.rows()) +
@@ -147,7 +154,8 @@ const std::vector<Command>& commands() {
         {QStringLiteral("--copy"), 2, QStringLiteral("PATH URI"), copy},
         {QStringLiteral("--backup"), 2, QStringLiteral("PATH COPY"), backup},
         {QStringLiteral("--restore"), 2, QStringLiteral("COPY PATH"), restore},
-        {QStringLiteral("--import-access"), 2, QStringLiteral("OLD.mdb PATH|URI"), importAccess},
+        {QStringLiteral("--import-access"), 2, QStringLiteral("OLD.mdb PATH|URI"),
+         [](const QStringList& operands, const Output& o) { return importAccess(operands, o, false); }},
     };
     return c;
 }
@@ -170,9 +178,11 @@ QString usage() {
                            "  --restore COPY PATH\n"
                            "                     puts COPY back as PATH when no desk has PATH open, keeping\n"
                            "                     the file it replaces beside it (a server's database: pg_restore)\n"
-                           "  --import-access OLD.mdb PATH|URI\n"
+                           "  --import-access [--salvage] OLD.mdb PATH|URI\n"
                            "                     brings the old system's Access file over into a new database,\n"
-                           "                     every row and key kept; the old file is only read\n"
+                           "                     every row and key kept; the old file is only read. A damaged\n"
+                           "                     file is refused; with --salvage every row that can be read\n"
+                           "                     comes over and PATH-转换报告.txt lists what did not\n"
                            "\n"
                            "PATH names a database file, URI a database on a PostgreSQL server\n"
                            "(postgresql://user@server/database).\n");
@@ -192,10 +202,13 @@ int run(const QStringList& arguments, const Output& o) {
         return refuse(QStringLiteral("缺少参数"));
     const QString& first = arguments[0];
     const bool option = first.startsWith(QLatin1Char('-'));
+    // --salvage belongs to --import-access, anywhere after it.
+    QStringList rest = arguments;
+    const bool salvage = first == QLatin1String("--import-access") && rest.removeAll(QStringLiteral("--salvage")) > 0;
     for (const Command& c : commands()) {
         if (option ? c.option != first : !c.option.isEmpty())
             continue;
-        const QStringList operands = option ? arguments.mid(1) : arguments;
+        const QStringList operands = option ? rest.mid(1) : rest;
         if (operands.size() != c.operands)
             return refuse(QStringLiteral("%1 需要 %2 个参数：%3")
                               .arg(option ? first : QStringLiteral("velmora-newdb"))
@@ -213,7 +226,7 @@ int run(const QStringList& arguments, const Output& o) {
         }
         try {
             const LongWaits patient;
-            return c.run(operands, o);
+            return salvage ? importAccess(operands, o, true) : c.run(operands, o);
         } catch (const db::Error& e) {
             o.err(QStringLiteral("velmora-newdb: %1\n").arg(e.text()));
             return 1;
