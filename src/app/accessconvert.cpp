@@ -107,7 +107,7 @@ std::optional<Converted> convertBeside(const QString& old, const QString& path, 
     }
     QFile::remove(made);
     try {
-        return Converted{made, importShowingProgress(old, made, shownName, true)};
+        return Converted{made, importShowingProgress(old, made, shownName, true, path)};
     } catch (const db::Error& e) {
         ui::prompter().message(failed.arg(whyNotImported(e)));
         return std::nullopt;
@@ -223,8 +223,8 @@ QString convertAccessFile(const QString& path) {
     return {};
 }
 
-QString importShowingProgress(const QString& accessFile, const QString& target, const QString& shownName,
-                              bool salvage) {
+QString importShowingProgress(const QString& accessFile, const QString& target, const QString& shownName, bool salvage,
+                              const QString& finalName) {
     std::unique_ptr<QProgressDialog> dialog = std::make_unique<QProgressDialog>(
         QStringLiteral("正在转换 %1，请稍候……").arg(shownName), QStringLiteral("取消"), 0, 0);
     dialog->setObjectName(QStringLiteral("dlgAccessProgress"));
@@ -246,6 +246,7 @@ QString importShowingProgress(const QString& accessFile, const QString& target, 
     };
     files::access::Options options;
     options.salvage = salvage;
+    options.finalName = finalName;
     const files::access::Summary s = files::access::importAccess(accessFile, target, progress, options);
     if (!salvage)
         return summaryOf(s);

@@ -29,9 +29,10 @@ bool salvageHelps(const db::Error& e);
 // progress window whose "取消" stops it; the old file is only read. Returns
 // what came over, as the user is told it ("货物 2000 条，……。"); throws
 // db::Error when nothing did (no new file is then left). `shownName` names the
-// old file in the progress window. Salvaging, what was left out comes first.
+// old file in the progress window. Salvaging, what was left out comes first,
+// and the report is named after `finalName` when the target is a temporary file.
 QString importShowingProgress(const QString& accessFile, const QString& target, const QString& shownName,
-                              bool salvage = false);
+                              bool salvage = false, const QString& finalName = {});
 
 // Why an import did not come over, for a message box: a long list of problems
 // is cut short (the command line lists them all).

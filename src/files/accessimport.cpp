@@ -628,7 +628,7 @@ Summary importAccess(Source& source, const QString& target, const Progress& prog
                                                 : QStringLiteral("不能写入 %1").arg(target));
     }
     if (options.salvage) {
-        summary.reportFile = reportName(target);
+        summary.reportFile = reportName(options.finalName.isEmpty() ? target : options.finalName);
         QFile f(summary.reportFile);
         const QString text =
             QStringLiteral("旧文件尽量转换的报告（%1）\n\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate)) +

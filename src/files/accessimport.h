@@ -72,6 +72,9 @@ struct Options {
     // database cannot hold, a count other than declared. The report of what
     // was left out is written beside the target (reportName).
     bool salvage = false;
+    // The name the new database will have when the target is a temporary one:
+    // the report is named after it (empty: the target).
+    QString finalName;
 };
 
 // Where a salvaging import writes its report: "TARGET-转换报告.txt" beside a
