@@ -121,6 +121,11 @@ public:
 
     const std::vector<Table>& tables() const override { return tables_; }
 
+    bool scanPages(bool on) override {
+        scan_ = on;
+        return true;
+    }
+
     void read(const Table& table, const std::vector<int>& columns,
               const std::function<void(const db::Value* values)>& row,
               const std::function<void(const QString& where)>& unreadable) override {
@@ -170,18 +175,27 @@ public:
         // in the place it had (its order in the file). A page the map lists that
         // is not this table's data page is damage, not something to step over.
         guint32 page = 0;
+        const qint64 pages = QFileInfo(path_).size() / pageSize;
         for (;;) {
-            const gint32 next = mdb_map_find_next(mdb, def->usage_map, static_cast<unsigned>(def->map_sz), page);
-            if (next < 0) {
-                unreadable(QStringLiteral("数据页目录"));
-                return;
-            }
-            if (next == 0 || static_cast<guint32>(next) <= page)
-                return;
-            page = static_cast<guint32>(next);
-            if (mdb_read_pg(mdb, page) != pageSize || !isDataPage(mdb->pg_buf)) {
-                unreadable(QStringLiteral("第 %1 页").arg(page));
-                continue;
+            if (scan_) {
+                // Every page of the file in turn; the table's own are those that name it.
+                if (++page >= pages)
+                    return;
+                if (mdb_read_pg(mdb, page) != pageSize || !isDataPage(mdb->pg_buf))
+                    continue;
+            } else {
+                const gint32 next = mdb_map_find_next(mdb, def->usage_map, static_cast<unsigned>(def->map_sz), page);
+                if (next < 0) {
+                    unreadable(QStringLiteral("数据页目录"));
+                    return;
+                }
+                if (next == 0 || static_cast<guint32>(next) <= page)
+                    return;
+                page = static_cast<guint32>(next);
+                if (mdb_read_pg(mdb, page) != pageSize || !isDataPage(mdb->pg_buf)) {
+                    unreadable(QStringLiteral("第 %1 页").arg(page));
+                    continue;
+                }
             }
             const int count = mdb_get_int16(mdb->pg_buf, rco);
             std::vector<std::pair<int, int>> places; // each row's offset with its flags, and its end
@@ -333,6 +347,7 @@ private:
     std::vector<unsigned char> moved_, here_;
     long movedPage_ = -1;
     qint64 tablePage_ = 0;
+    bool scan_ = false;
 };
 
 } // namespace

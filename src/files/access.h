@@ -52,6 +52,10 @@ public:
     virtual void read(const Table& table, const std::vector<int>& columns,
                       const std::function<void(const db::Value* values)>& row,
                       const std::function<void(const QString& where)>& unreadable) = 0;
+    // From now on read() finds a table's pages by looking at every page of the
+    // file instead of through the table's own page map, for when that map is
+    // damaged (salvaging). False when this source cannot.
+    virtual bool scanPages(bool on) { return false; }
 };
 
 // True when the file starts as an Access database does (Jet or ACE).

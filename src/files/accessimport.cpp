@@ -317,7 +317,9 @@ private:
 // of rows other than the table's definition declares goes to `problems`. When
 // salvaging, a row with a problem is left out and the rest come over; its
 // problem goes to `lost` for the report.
-void transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& steps, std::vector<Problem>& problems,
+// Returns false when the table's pages could not all be found: the reader
+// died in it, or its page map is damaged.
+bool transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& steps, std::vector<Problem>& problems,
               bool salvage, TableCount& count) {
     const QString name = QString::fromLatin1(p.to->name);
     const size_t n = p.columns.size();
@@ -423,9 +425,11 @@ void transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& st
             insert.add(v);
         }
     };
+    bool mapLost = false;
     const auto onUnreadable = [&](const QString& where) {
         steps();
         ++number;
+        mapLost = mapLost || where == QStringLiteral("数据页目录");
         lose({name,
               where,
               {},
@@ -456,7 +460,7 @@ void transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& st
                 {name, extraFirst[e].first, p.from->columns[p.extra[e]].name, extraFirst[e].second,
                  QStringLiteral("新数据库没有这一列，而旧文件中有 %1 行在这一列有值").arg(extraHeld[e])});
     if (!salvage && !problems.empty())
-        return;
+        return true;
     for (const std::vector<db::Value>& row : p.kept) {
         steps();
         insert.add(row.data());
@@ -470,6 +474,7 @@ void transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& st
     count.rows = insert.written();
     count.merged = p.merged;
     count.declared = p.from->rows;
+    return count.stopped.isEmpty() && !mapLost;
 }
 
 } // namespace
@@ -569,6 +574,8 @@ QString Summary::report() const {
         if (t.merged)
             text += QStringLiteral("（另有 %1 行与前面的行完全相同，合并为一行）").arg(t.merged);
         text += QLatin1Char('\n');
+        if (!t.note.isEmpty())
+            text += QStringLiteral("  ") + t.note + QLatin1Char('\n');
         if (!t.stopped.isEmpty())
             text += QStringLiteral("  读取在这个数据表中中断（%1），其余的行没有读出\n").arg(t.stopped);
         for (const QString& line : t.lost)
@@ -610,7 +617,31 @@ Summary importAccess(Source& source, const QString& target, const Progress& prog
         c.exec(QStringLiteral("DELETE FROM area")); // the file's own regions come instead of the usual ones
         for (Part& p : parts) {
             TableCount count;
-            transfer(c, server, source, p, steps, problems, options.salvage, count);
+            if (!options.salvage) {
+                transfer(c, server, source, p, steps, problems, false, count);
+            } else {
+                bool scanning = false;
+                {
+                    db::Transaction table(c);
+                    if (!transfer(c, server, source, p, steps, problems, true, count))
+                        scanning = source.scanPages(true);
+                    if (!scanning)
+                        table.commit();
+                }
+                // The table's page map led the reader astray: what it gave goes again, and the
+                // table's pages are looked for one by one instead.
+                if (scanning) {
+                    const TableCount first = count;
+                    count = TableCount{};
+                    transfer(c, server, source, p, steps, problems, true, count);
+                    source.scanPages(false);
+                    count.note =
+                        (first.stopped.isEmpty()
+                             ? QStringLiteral("数据页目录已损坏，改为逐页查找这个数据表的数据页")
+                             : QStringLiteral("按数据页目录读取时读取程序终止（%1），改为逐页查找这个数据表的数据页")
+                                   .arg(first.stopped));
+                }
+            }
             if (!problems.empty())
                 continue; // every table is still read, so that the refusal names every problem
             summary.tables.push_back(count);

@@ -52,6 +52,7 @@ struct TableCount {
     // Salvaging: each row, page or count that did not come over, as a line of the report.
     QStringList lost;
     QString stopped; // salvaging: how the reader ended in this table, when it did
+    QString note;    // salvaging: how the table's rows were found when its page map failed
 };
 
 struct Summary {

@@ -37,6 +37,7 @@ constexpr char kTableEnd = 'E';   // the table is read: the rows sent
 constexpr char kFailed = 'X';     // the reader refused: its sentence
 // Frames to the reader.
 constexpr char kReadTable = 'T'; // a table's number, then its columns' numbers
+constexpr char kScanTable = 'S'; // the same, the table's pages found by looking at every page
 
 // Values in a row frame.
 enum : unsigned char { kNull, kInt, kText, kDate, kReal };
@@ -219,6 +220,11 @@ public:
 
     const std::vector<Table>& tables() const override { return tables_; }
 
+    bool scanPages(bool on) override {
+        scan_ = on;
+        return true;
+    }
+
     void read(const Table& table, const std::vector<int>& columns,
               const std::function<void(const db::Value* values)>& row,
               const std::function<void(const QString& where)>& unreadable) override {
@@ -235,7 +241,7 @@ public:
         if (index == tables_.size())
             throw db::Error(QStringLiteral("Access 数据库文件中没有数据表 %1").arg(table.name));
         std::string ask;
-        ask.push_back(kReadTable);
+        ask.push_back(scan_ ? kScanTable : kReadTable);
         const auto put = [&](quint32 v) { ask.append(reinterpret_cast<const char*>(&v), 4); };
         put(static_cast<quint32>(index));
         put(static_cast<quint32>(columns.size()));
@@ -463,6 +469,7 @@ private:
     int fd_ = -1;
     std::string buffer_;
     size_t at_ = 0;
+    bool scan_ = false;
 };
 
 QString defaultReader() {
@@ -532,8 +539,8 @@ int serveReader(const QString& path, int fd) {
         quint32 index = 0, count = 0;
         if (!readFully(fd, &type, 1))
             return 0; // the program closed the socket: done
-        if (type != kReadTable || !readFully(fd, &index, 4) || !readFully(fd, &count, 4) || index >= tables.size() ||
-            count > 4096)
+        if ((type != kReadTable && type != kScanTable) || !readFully(fd, &index, 4) || !readFully(fd, &count, 4) ||
+            index >= tables.size() || count > 4096)
             return 2;
         std::vector<int> columns(count);
         for (quint32 i = 0; i < count; ++i) {
@@ -543,6 +550,7 @@ int serveReader(const QString& path, int fd) {
             columns[i] = static_cast<int>(c);
         }
         qint64 rows = 0;
+        source->scanPages(type == kScanTable);
         try {
             source->read(
                 tables[index], columns,

@@ -199,17 +199,23 @@ TEST(AccessAtStartUp, ADamagedOldFileIsRefusedLeftInPlaceAndSalvagedOnlyWhenAske
         const char* what;
         std::function<void(QByteArray&)> change;
         QStringList says;
+        int units;        // salvaged
+        QString salvaged; // the salvage's message, after the first lines
     };
     const Case cases[] = {
         {"a zeroed page",
          zeroUnitsPage,
          {"转换没有完成，ck.mdb 保持原样：\n旧数据库不能原样转换，没有写入任何内容（共 2 处问题）：\n",
           "：这一页已损坏，无法读取\n", "旧文件的表定义记有 2000 行，读出的是 1936 行",
-          "按“尽量转换”可以把能读出的行转换过来"}},
+          "按“尽量转换”可以把能读出的行转换过来"},
+         1936,
+         "能读出的行都已转入，以下没有转入，请对照补录（完整的报告在 "},
         {"a reader that crashes",
          breakUnitsMap,
          {"转换没有完成，ck.mdb 保持原样：\n旧文件 ck.mdb 已损坏，不能完整读取：读到数据表 hwgl（货物）时读取程序",
-          "旧文件没有改动，仍是 ", "请找一份损坏以前的旧文件（备份）再转换"}},
+          "旧文件没有改动，仍是 ", "请找一份损坏以前的旧文件（备份）再转换"},
+         2000, // its pages found one by one
+         "旧文件中的每一行都读出并转入了"},
     };
     for (const Case& c : cases) {
         // Refused, and left so.
@@ -241,11 +247,10 @@ TEST(AccessAtStartUp, ADamagedOldFileIsRefusedLeftInPlaceAndSalvagedOnlyWhenAske
         EXPECT_EQ(withoutLogs(desk.files()), (QStringList{"ck-access.mdb", "ck.mdb", "ck.mdb-转换报告.txt"})) << c.what;
         EXPECT_EQ(digestOf(desk.path("ck-access.mdb")), old) << c.what;
         EXPECT_TRUE(desk.prompts.last().startsWith(
-            "已把 ck.mdb 转换为新的数据库。\n旧文件保留为 ck-access.mdb，内容没有改动。\n\n"
-            "能读出的行都已转入，以下没有转入，请对照补录（完整的报告在 "))
+            "已把 ck.mdb 转换为新的数据库。\n旧文件保留为 ck-access.mdb，内容没有改动。\n\n" + c.salvaged))
             << c.what << desk.prompts.last().toStdString();
         EXPECT_EQ(data.adocnCk().scalar("select count(*) from mcxs").toInt(), 50) << c.what;
-        EXPECT_LT(data.adocnCk().scalar("select count(*) from hwgl").toInt(), 2000) << c.what;
+        EXPECT_EQ(data.adocnCk().scalar("select count(*) from hwgl").toInt(), c.units) << c.what;
     }
 }
 

@@ -255,10 +255,17 @@ TEST(DamagedAccessFile, SalvageBringsEveryRowThatCanBeReadAndReportsTheRest) {
           "数据表 jhdw（进货单位）：表定义记有 3 行，转入 3 行\n"}},
         {"a reader that crashes in the units",
          [](QByteArray& f) { f[kUnitsDefinition * kPage + 0x37] = char(f[kUnitsDefinition * kPage + 0x37] ^ 0x5a); },
-         -1,
-         {"数据表 hwgl（货物）：表定义记有 2000 行，转入 ", "  读取在这个数据表中中断（读取程序",
+         2000,
+         {"数据表 hwgl（货物）：表定义记有 2000 行，转入 2000 行\n",
+          "  按数据页目录读取时读取程序终止（读取程序因信号 11（SIGSEGV）而终止），改为逐页查找这个数据表的数据页\n",
           "数据表 mcxs（卖场销售）：表定义记有 50 行，转入 50 行\n",
           "数据表 area（地区）：表定义记有 5 行，转入 5 行\n"}},
+        {"a cut after 44 pages",
+         [](QByteArray& f) { f.truncate(44 * kPage); },
+         0,
+         {"数据表 hwgl（货物）：表定义记有 2000 行，转入 0 行\n",
+          "  数据页目录已损坏，改为逐页查找这个数据表的数据页\n  没有转入：旧文件的表定义记有 2000 行，读出的是 0 "
+          "行\n"}},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -288,11 +295,10 @@ TEST(DamagedAccessFile, SalvageBringsEveryRowThatCanBeReadAndReportsTheRest) {
             for (const QString& line : lines)
                 EXPECT_TRUE(std::binary_search(whole.begin(), whole.end(), line))
                     << c.what.toStdString() << " " << table.toStdString() << ": " << line.toStdString();
-            if (table != "hwgl")
+            if (table != "hwgl" && c.units > 0)
                 EXPECT_EQ(lines.size(), whole.size()) << c.what.toStdString() << " " << table.toStdString();
         }
-        if (c.units >= 0)
-            EXPECT_EQ(rows.at("hwgl").size(), c.units) << c.what.toStdString();
+        EXPECT_EQ(rows.at("hwgl").size(), c.units) << c.what.toStdString();
     }
 }
 
