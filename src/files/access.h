@@ -62,7 +62,7 @@ public:
 bool isAccessFile(const QString& path);
 
 // Opens an Access file for reading; it is never written. The file is read by
-// a process of its own (velmora-accessread beside this program), so that a
+// a process of its own (velmora-accessread, see readerProgram), so that a
 // crash of the reader on a damaged file ends only that process: reading then
 // throws ReaderStopped. Throws db::Error with a Chinese sentence when the file
 // is missing, unreadable or no Jet 4 database.
@@ -87,7 +87,8 @@ private:
 };
 
 // The reader program open() starts: set here (tests), else $VELMORA_ACCESS_READER,
-// else velmora-accessread beside this program.
+// else velmora-accessread beside this program (the build), else in
+// ../libexec/velmora beside it (installed).
 void setReaderProgram(const QString& path);
 QString readerProgram();
 

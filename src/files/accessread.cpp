@@ -472,15 +472,21 @@ private:
     bool scan_ = false;
 };
 
+// Beside the program in the build folder; installed, in libexec/velmora beside its bin.
 QString defaultReader() {
-    const QString here = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (!here.isEmpty())
-        return here + QStringLiteral("/velmora-accessread");
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0)
-        return QFileInfo(QFile::decodeName(QByteArray(exe, n))).absolutePath() + QStringLiteral("/velmora-accessread");
-    return QStringLiteral("velmora-accessread");
+    QString here;
+    if (QCoreApplication::instance()) {
+        here = QCoreApplication::applicationDirPath();
+    } else {
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n > 0)
+            here = QFileInfo(QFile::decodeName(QByteArray(exe, n))).absolutePath();
+    }
+    const QString beside = here + QStringLiteral("/velmora-accessread");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QDir::cleanPath(here + QStringLiteral("/../libexec/velmora/velmora-accessread"));
 }
 
 } // namespace
