@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 
 namespace files::access {
 
@@ -323,8 +324,27 @@ bool transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& st
               bool salvage, TableCount& count) {
     const QString name = QString::fromLatin1(p.to->name);
     const size_t n = p.columns.size();
-    std::vector<qint64> keys; // grows as rows come: the file's own count is not trusted for sizing
+    // The keys taken so far. Mostly they rise in the file's order: a key above
+    // every earlier one is new without a look-up, and the set of keys is made
+    // only when one comes out of order. It grows as rows come: the file's own
+    // count is not trusted for sizing.
+    std::vector<qint64> keys;
     QSet<qint64> keySeen;
+    qint64 highest = std::numeric_limits<qint64>::min();
+    const auto seenBefore = [&](qint64 key) {
+        if (key > highest)
+            return false;
+        if (keySeen.isEmpty())
+            for (const qint64 k : keys)
+                keySeen.insert(k);
+        return keySeen.contains(key);
+    };
+    const auto take = [&](qint64 key) {
+        keys.push_back(key);
+        if (!keySeen.isEmpty() || key <= highest)
+            keySeen.insert(key);
+        highest = std::max(highest, key);
+    };
     std::vector<qint64> twice; // keys seen more than once, each once
     // Extra columns of the file: how many rows hold a value there, and the first.
     std::vector<qint64> extraHeld(p.extra.size());
@@ -374,15 +394,14 @@ bool transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& st
             if (!keyed) {
                 lose({name, row, nameOf(*p.key), shown(v[p.keyAt]), QStringLiteral("序号为空")});
                 sound = false;
-            } else if (const qint64 key = *v[p.keyAt].ifInt(); keySeen.contains(key)) {
+            } else if (const qint64 key = *v[p.keyAt].ifInt(); seenBefore(key)) {
                 if (salvage)
                     lose({name, row, nameOf(*p.key), QString::number(key), QStringLiteral("序号重复，只转入了第一行")});
                 else if (std::find(twice.begin(), twice.end(), key) == twice.end())
                     twice.push_back(key);
                 sound = false;
             } else if (sound || !salvage) {
-                keySeen.insert(key);
-                keys.push_back(key);
+                take(key);
             }
         }
         for (size_t e = 0; e < p.extra.size(); ++e)
@@ -466,8 +485,8 @@ bool transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& st
         insert.add(row.data());
     }
     insert.flush();
-    p.lastKey = p.keyless() ? static_cast<qint64>(p.kept.size())
-                            : std::max(keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end()), p.from->lastKey);
+    p.lastKey =
+        p.keyless() ? static_cast<qint64>(p.kept.size()) : std::max(keys.empty() ? 0 : highest, p.from->lastKey);
     if (p.key)
         continueCounter(c, server, name, QString::fromLatin1(p.key->name), p.lastKey);
     count.table = name;
