@@ -333,4 +333,13 @@ TEST(AccessAtStartUp, Grab) {
         whenProgressShows([&](QProgressDialog& d) { d.grab().save(dir + "/" + prompts.prefix + "-progress.png"); });
         TdmCk data(folder.filePath("ck.mdb"));
     }
+    // A damaged file: refused with "尽量转换", then salvaged.
+    for (const bool salvage : {false, true}) {
+        Desk desk("ck-small.mdb");
+        damage(desk, zeroUnitsPage);
+        testing_support::GrabbingPrompter prompts(dir);
+        prompts.prefix = salvage ? "access-damaged-salvaged" : "access-damaged";
+        prompts.offered = salvage;
+        TdmCk data(desk.path("ck.mdb"));
+    }
 }
