@@ -491,13 +491,24 @@ QString defaultReader() {
 
 } // namespace
 
+namespace {
+
+QString stoppedText(const QString& file, const QString& table, const QString& how) {
+    const QString where = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    const QString text = QStringLiteral("旧文件 %1 已损坏，不能完整读取：读到%2时%3。旧文件没有改动，仍是 %4。")
+                             .arg(QFileInfo(file).fileName(), tableShown(table), how, where);
+    // Without the table list nothing can be read, salvaging or not.
+    if (table.isEmpty())
+        return text + QStringLiteral("请找一份损坏以前的旧文件（备份）再转换。");
+    return text + QStringLiteral("请找一份损坏以前的旧文件（备份）再转换，或用 --salvage 尽量转换能读出的行：\n"
+                                 "velmora-newdb --import-access --salvage %1 新文件.mdb")
+                      .arg(where);
+}
+
+} // namespace
+
 ReaderStopped::ReaderStopped(const QString& file, const QString& table, const QString& how)
-    : db::Error(QStringLiteral("旧文件 %1 已损坏，不能完整读取：读到%2时%3。旧文件没有改动，仍是 %4。"
-                               "请找一份损坏以前的旧文件（备份）再转换，或用 --salvage 尽量转换能读出的行：\n"
-                               "velmora-newdb --import-access --salvage %4 新文件.mdb")
-                    .arg(QFileInfo(file).fileName(), tableShown(table), how,
-                         QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()))),
-      table_(table), how_(how) {}
+    : db::Error(stoppedText(file, table, how)), table_(table), how_(how) {}
 
 void setReaderProgram(const QString& path) { readerPath = path; }
 

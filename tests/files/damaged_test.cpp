@@ -129,7 +129,7 @@ TEST(DamagedAccessFile, EachKindOfDamageIsRefusedNamingTheTableAndWhereAndLeaves
         {"the catalog's definition at 0x37",
          [](QByteArray& f) { f[2 * kPage + 0x37] = char(f[2 * kPage + 0x37] ^ 0xff); },
          {"旧文件 old-0.mdb 已损坏，不能完整读取：读到数据表目录时读取程序", "而终止。旧文件没有改动，仍是 ",
-          "请找一份损坏以前的旧文件（备份）再转换，或用 --salvage 尽量转换能读出的行"}},
+          "请找一份损坏以前的旧文件（备份）再转换。"}},
         {"the units' definition at 0x37",
          [](QByteArray& f) { f[kUnitsDefinition * kPage + 0x37] = char(f[kUnitsDefinition * kPage + 0x37] ^ 0x5a); },
          {"已损坏，不能完整读取：读到数据表 hwgl（货物）时读取程序", "旧文件没有改动"}},
