@@ -2,22 +2,28 @@
 #include "app/dmCk.h"
 #include "app/mainFrm.h"
 #include "core/commands.h"
+#include "files/schema.h"
 #include "support/grabbing.h"
 #include "support/scripted.h"
 #include "ui/prompter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <random>
 
 using testing_support::ScriptedModals;
 using testing_support::ScriptedPrompter;
@@ -317,6 +323,77 @@ TEST(AccessAtStartUp, AConversionCutOffAtAnyStepIsSaidAndOfferedAgainAndItsHalfM
     EXPECT_EQ(desk.prompts.last(), QString("没有转换，旧文件仍是 %1。以后也可以在命令行中转换：\n"
                                            "velmora-newdb --import-access ck-access.mdb ck.mdb")
                                        .arg(QDir::toNativeSeparators(desk.path("ck-access.mdb"))));
+}
+
+// The start-up conversion in the folder $VELMORA_CONVERSION_TO_KILL, answered
+// OK: what the next test runs as a process of its own and kills.
+TEST(AccessAtStartUp, ConversionRunByTheKillTest) {
+    const QString folder = qEnvironmentVariable("VELMORA_CONVERSION_TO_KILL");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne";
+    ScriptedPrompter prompts;
+    TdmCk data(folder + "/ck.mdb");
+    EXPECT_TRUE(data.isOpen());
+}
+
+TEST(AccessAtStartUp, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
+    NEED_FIXTURES();
+    const QByteArray intact = digestOf(fixture("ck-small.mdb"));
+    QTemporaryDir dir;
+    const auto run = [&](qint64 killAfter) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMORA_CONVERSION_TO_KILL", dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AccessAtStartUp.ConversionRunByTheKillTest"});
+        EXPECT_TRUE(p.waitForStarted());
+        if (killAfter >= 0) {
+            QThread::msleep(static_cast<unsigned long>(killAfter));
+            p.kill();
+        }
+        p.waitForFinished(60000);
+    };
+    const auto fresh = [&] {
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(dir.filePath(f));
+        QFile::copy(fixture("ck-small.mdb"), dir.filePath("ck.mdb"));
+        QFile::setPermissions(dir.filePath("ck.mdb"), QFile::ReadOwner | QFile::WriteOwner);
+    };
+    // How long a whole conversion takes here, its program's start included, to kill within it.
+    fresh();
+    QElapsedTimer clock;
+    clock.start();
+    run(-1);
+    const qint64 span = clock.elapsed();
+    ASSERT_TRUE(QFile::exists(dir.filePath("ck-access.mdb")));
+
+    std::mt19937 random(29);
+    QStringList seen;
+    for (int n = 0; n < 10; ++n) {
+        fresh();
+        run(std::uniform_int_distribution<qint64>(span / 4, span)(random));
+        // The old file under one of its names, as it was; under ck.mdb nothing or the whole new file.
+        const bool moved = QFile::exists(dir.filePath("ck-access.mdb"));
+        EXPECT_EQ(digestOf(dir.filePath(moved ? "ck-access.mdb" : "ck.mdb")), intact) << n;
+        if (moved && QFile::exists(dir.filePath("ck.mdb")))
+            EXPECT_EQ(files::schema::openDatabase(dir.filePath("ck.mdb"))->scalar("select count(*) from hwgl").toInt(),
+                      2000)
+                << n;
+        seen << (moved ? (QFile::exists(dir.filePath("ck.mdb")) ? "done" : "between") : "before");
+        // The next start ends on the whole new file, with the old one kept.
+        {
+            ScriptedPrompter prompts;
+            TdmCk data(dir.filePath("ck.mdb"));
+            ASSERT_TRUE(data.isOpen()) << n << prompts.texts().join('\n').toStdString();
+            EXPECT_EQ(data.adocnCk().scalar("select count(*) from hwgl").toInt(), 2000) << n;
+        }
+        EXPECT_EQ(withoutLogs(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)),
+                  (QStringList{"ck-access.mdb", "ck.mdb"}))
+            << n;
+        EXPECT_EQ(digestOf(dir.filePath("ck-access.mdb")), intact) << n;
+    }
+    EXPECT_TRUE(seen.contains("before")) << seen.join(' ').toStdString();
 }
 
 TEST(AccessAtStartUp, Grab) {
