@@ -12,6 +12,8 @@
 #include <QProgressDialog>
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -235,8 +237,11 @@ QString importShowingProgress(const QString& accessFile, const QString& target, 
     dialog->setAutoReset(false);
     files::access::Progress progress;
     progress.step = [&](qint64 done, qint64 total) {
-        dialog->setMaximum(static_cast<int>(total));
-        dialog->setValue(static_cast<int>(done)); // a modal progress dialog takes the clicks here
+        // The total is the file's own counts' guess, which a damaged file may make anything.
+        const qint64 most = std::numeric_limits<int>::max();
+        dialog->setMaximum(static_cast<int>(std::clamp<qint64>(total, 0, most)));
+        dialog->setValue(
+            static_cast<int>(std::clamp<qint64>(done, 0, most))); // a modal progress dialog takes the clicks here
         return !dialog->wasCanceled();
     };
     progress.table = [&](const files::access::TableCount& t) {
