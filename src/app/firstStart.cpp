@@ -4,6 +4,7 @@
 #include "core/schema.h"
 #include "db/postgres.h"
 #include "files/access.h"
+#include "files/accessimport.h"
 #include "files/schema.h"
 #include "ui/forms.h"
 #include "ui/prompter.h"
@@ -169,9 +170,26 @@ void TfirstStartFrm::btnConvertClick() {
     QString summary;
     try {
         summary = app::importShowingProgress(old, target, name);
-    } catch (const db::Error& e) {
-        ui::prompter().message(QStringLiteral("转换没有完成，%1 没有改动：\n%2").arg(name, app::whyNotImported(e)));
+    } catch (const files::access::Cancelled& e) {
+        ui::prompter().message(QStringLiteral("转换没有完成，%1 没有改动：\n%2").arg(name, e.text()));
         return;
+    } catch (const db::Error& e) {
+        // A damaged old file: what can be read, when the user would rather have that.
+        if (!app::salvageHelps(e)) {
+            ui::prompter().message(QStringLiteral("转换没有完成，%1 没有改动：\n%2").arg(name, app::whyNotImported(e)));
+            return;
+        }
+        if (!ui::prompter().offer(QStringLiteral("转换没有完成，%1 没有改动：\n%2").arg(name, app::whyNotImported(e)) +
+                                      app::salvageHint(),
+                                  app::salvageButton()))
+            return;
+        try {
+            summary = app::importShowingProgress(old, target, name, true);
+        } catch (const db::Error& again) {
+            ui::prompter().message(
+                QStringLiteral("转换没有完成，%1 没有改动：\n%2").arg(name, app::whyNotImported(again)));
+            return;
+        }
     }
     ui::prompter().message(QStringLiteral("已把 %1 转换为数据文件夹中的新数据库 %2。\n旧文件没有改动，仍在原处。\n"
                                           "操作员用原来的代码和密码登录。\n\n")

@@ -121,6 +121,11 @@ public:
 
     const std::vector<Table>& tables() const override { return tables_; }
 
+    bool scanPages(bool on) override {
+        scan_ = on;
+        return true;
+    }
+
     void read(const Table& table, const std::vector<int>& columns,
               const std::function<void(const db::Value* values)>& row,
               const std::function<void(const QString& where)>& unreadable) override {
@@ -134,31 +139,75 @@ public:
         if (!def || !mdb_read_columns(def.get()))
             throw db::Error(QStringLiteral("无法读取数据表 %1 的结构").arg(table.name));
         const std::vector<int>& types = types_.at(table.name);
+        if (def->num_cols != types.size())
+            throw db::Error(QStringLiteral("无法读取数据表 %1 的结构").arg(table.name));
+        for (int c : columns)
+            if (c < 0 || static_cast<size_t>(c) >= types.size())
+                throw db::Error(QStringLiteral("数据表 %1 没有第 %2 列").arg(table.name).arg(c + 1));
         MdbHandle* mdb = mdb_.get();
+        const int pageSize = static_cast<int>(mdb->fmt->pg_size);
+        const int rco = mdb->fmt->row_count_offset;
+        tablePage_ = static_cast<qint64>(entry->table_pg);
         std::vector<MdbField> fields(def->num_cols);
         std::vector<db::Value> values(columns.size());
-        // The table's data pages one after another, each page's rows in their
-        // order; a row that moved on an update is read where it moved to, in
-        // the place it had (its order in the file). The fields of a row come
-        // from mdb_crack_row, the one place that tells an empty text from a null.
+        // The fields of a row come from mdb_crack_row, the one place that tells
+        // an empty text from a null; each is then held to the row's bounds and
+        // its type's size, so that a damaged row is never taken for a whole one.
         const auto take = [&](int start, size_t size) {
+            if (size < 2 || start + static_cast<int>(size) > pageSize)
+                return false;
+            const int present = mdb_get_int16(mdb->pg_buf, start);
+            if (present <= 0 || present > static_cast<int>(def->num_cols))
+                return false;
             if (mdb_crack_row(def.get(), start, size, fields.data()) < 0)
                 return false;
-            for (size_t i = 0; i < columns.size(); ++i)
-                values[i] = valueOf(fields[columns[i]], types[columns[i]]);
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const MdbField& f = fields[columns[i]];
+                if (!whole(f, types[columns[i]], start, static_cast<int>(size)))
+                    return false;
+                values[i] = valueOf(f, types[columns[i]]);
+            }
             return true;
         };
         movedPage_ = -1;
-        mdb_rewind_table(def.get());
-        while (mdb_read_next_dpg(def.get())) {
-            const int count = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
+        // The table's data pages as its page map lists them, each page's rows in
+        // their order; a row that moved on an update is read where it moved to,
+        // in the place it had (its order in the file). A page the map lists that
+        // is not this table's data page is damage, not something to step over.
+        guint32 page = 0;
+        const qint64 pages = QFileInfo(path_).size() / pageSize;
+        for (;;) {
+            if (scan_) {
+                // Every page of the file in turn; the table's own are those that name it.
+                if (++page >= pages)
+                    return;
+                if (mdb_read_pg(mdb, page) != pageSize || !isDataPage(mdb->pg_buf))
+                    continue;
+            } else {
+                const gint32 next = mdb_map_find_next(mdb, def->usage_map, static_cast<unsigned>(def->map_sz), page);
+                if (next < 0) {
+                    unreadable(QStringLiteral("数据页目录"));
+                    return;
+                }
+                if (next == 0 || static_cast<guint32>(next) <= page)
+                    return;
+                page = static_cast<guint32>(next);
+                if (mdb_read_pg(mdb, page) != pageSize || !isDataPage(mdb->pg_buf)) {
+                    unreadable(QStringLiteral("第 %1 页").arg(page));
+                    continue;
+                }
+            }
+            const int count = mdb_get_int16(mdb->pg_buf, rco);
+            std::vector<std::pair<int, int>> places; // each row's offset with its flags, and its end
+            if (!rowSlots(mdb->pg_buf, count, places)) {
+                unreadable(QStringLiteral("第 %1 页").arg(page));
+                continue;
+            }
             for (int r = 0; r < count; ++r) {
-                int start = 0;
-                size_t size = 0;
-                if (mdb_find_row(mdb, r, &start, &size) != 0 || size == 0)
-                    continue; // an empty slot
-                if (start & kMovedHere)
-                    continue; // deleted, or read through the pointer at the place it had
+                const int start = places[r].first;
+                const size_t size = static_cast<size_t>(places[r].second - (start & kOffsetMask));
+                if (size == 0 || (start & kMovedHere))
+                    continue; // an empty slot, a deleted row, or one read through the pointer at the place it had
                 bool read = false;
                 if (!(start & kMovedAway)) {
                     read = take(start & kOffsetMask, size);
@@ -166,7 +215,7 @@ public:
                     read = readMoved(static_cast<quint32>(mdb_get_int32(mdb->pg_buf, start & kOffsetMask)), take);
                 }
                 if (!read) {
-                    unreadable(QStringLiteral("第 %1 页第 %2 行").arg(def->cur_phys_pg).arg(r + 1));
+                    unreadable(QStringLiteral("第 %1 页第 %2 行").arg(page).arg(r + 1));
                     continue;
                 }
                 row(values.data());
@@ -184,7 +233,7 @@ private:
         for (int hop = 0; hop < 4; ++hop) {
             const long page = to >> 8; // the row's number on its page in the low byte, the page above
             if (page != movedPage_) {
-                if (mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size)
+                if (mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size || !isDataPage(mdb->alt_pg_buf))
                     return false;
                 moved_.assign(mdb->alt_pg_buf, mdb->alt_pg_buf + size);
                 movedPage_ = page;
@@ -192,10 +241,13 @@ private:
             // mdb_crack_row reads the page in pg_buf: the moved row's page goes there for a moment.
             here_.assign(mdb->pg_buf, mdb->pg_buf + size);
             std::memcpy(mdb->pg_buf, moved_.data(), size);
-            int start = 0;
-            size_t length = 0;
-            const bool found = mdb_find_row(mdb, static_cast<int>(to & 0xff), &start, &length) == 0 && length > 0 &&
-                               (start & kDeleted) != kDeleted;
+            const int count = mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset);
+            const int at = static_cast<int>(to & 0xff);
+            std::vector<std::pair<int, int>> places;
+            const bool sound = at < count && rowSlots(mdb->pg_buf, count, places);
+            const int start = sound ? places[at].first : 0;
+            const size_t length = sound ? static_cast<size_t>(places[at].second - (start & kOffsetMask)) : 0;
+            const bool found = length > 0 && (start & kDeleted) != kDeleted;
             const bool again = found && (start & kMovedAway);
             const bool read = found && !again && take(start & kOffsetMask, length);
             if (again && length >= 4)
@@ -205,6 +257,59 @@ private:
                 return read;
         }
         return false;
+    }
+
+    // A data page of the table being read.
+    bool isDataPage(const unsigned char* page) const {
+        return page[0] == 0x01 && static_cast<quint32>(mdb_get_int32(const_cast<unsigned char*>(page), 4)) ==
+                                      static_cast<quint32>(tablePage_);
+    }
+
+    // The rows of a page: each one's offset (with its flags) and where it ends.
+    // False when the offsets cannot be a page's: the rows lie back to back from
+    // the page's end down to just after the offsets, each before the one listed
+    // before it.
+    bool rowSlots(const unsigned char* page, int count, std::vector<std::pair<int, int>>& places) const {
+        MdbHandle* mdb = mdb_.get();
+        const int pageSize = static_cast<int>(mdb->fmt->pg_size);
+        const int rco = mdb->fmt->row_count_offset;
+        auto* p = const_cast<unsigned char*>(page);
+        if (count < 0 || rco + 2 + 2 * count > pageSize)
+            return false;
+        const int first = rco + 2 + 2 * count;
+        int end = pageSize;
+        places.clear();
+        for (int r = 0; r < count; ++r) {
+            const int offset = mdb_get_int16(p, rco + 2 + 2 * r);
+            const int start = offset & kOffsetMask;
+            if (start < first || start > end)
+                return false;
+            places.emplace_back(offset, end);
+            end = start;
+        }
+        return true;
+    }
+
+    // A field mdb_crack_row found: inside its row, and of its type's size.
+    static bool whole(const MdbField& f, int type, int rowStart, int rowSize) {
+        if (f.is_null)
+            return true;
+        if (f.siz < 0 || f.start < rowStart || f.start + f.siz > rowStart + rowSize)
+            return false;
+        switch (type) {
+        case MDB_BYTE: return f.siz == 1;
+        case MDB_INT: return f.siz == 2;
+        case MDB_LONGINT:
+        case MDB_FLOAT: return f.siz == 4;
+        case MDB_DATETIME:
+        case MDB_DOUBLE:
+        case MDB_MONEY: return f.siz == 8;
+        case MDB_TEXT: {
+            const auto* p = static_cast<const unsigned char*>(f.value);
+            return f.siz % 2 == 0 || (f.siz >= 2 && p[0] == 0xff && p[1] == 0xfe);
+        }
+        default: return true;
+        }
     }
 
     static db::Value valueOf(const MdbField& f, int type) {
@@ -241,6 +346,8 @@ private:
     std::map<QString, std::vector<int>> types_;
     std::vector<unsigned char> moved_, here_;
     long movedPage_ = -1;
+    qint64 tablePage_ = 0;
+    bool scan_ = false;
 };
 
 } // namespace
@@ -261,7 +368,7 @@ bool isAccessFile(const QString& path) {
                                  head.mid(4, 16) == QByteArray("Standard ACE DB\0", 16));
 }
 
-std::unique_ptr<Source> open(const QString& path) { return std::make_unique<AccessFile>(path); }
+std::unique_ptr<Source> openHere(const QString& path) { return std::make_unique<AccessFile>(path); }
 
 qint64 readEveryRow(const QString& path) {
     std::unique_ptr<MdbHandle, CloseHandle> mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));

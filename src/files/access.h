@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/errors.h"
 #include "db/value.h"
 
 #include <QString>
@@ -51,14 +52,49 @@ public:
     virtual void read(const Table& table, const std::vector<int>& columns,
                       const std::function<void(const db::Value* values)>& row,
                       const std::function<void(const QString& where)>& unreadable) = 0;
+    // From now on read() finds a table's pages by looking at every page of the
+    // file instead of through the table's own page map, for when that map is
+    // damaged (salvaging). False when this source cannot.
+    virtual bool scanPages(bool on) { return false; }
 };
 
 // True when the file starts as an Access database does (Jet or ACE).
 bool isAccessFile(const QString& path);
 
-// Opens an Access file for reading; it is never written. Throws db::Error with a
-// Chinese sentence when the file is missing, unreadable or no Jet 4 database.
+// Opens an Access file for reading; it is never written. The file is read by
+// a process of its own (velmora-accessread, see readerProgram), so that a
+// crash of the reader on a damaged file ends only that process: reading then
+// throws ReaderStopped. Throws db::Error with a Chinese sentence when the file
+// is missing, unreadable or no Jet 4 database.
 std::unique_ptr<Source> open(const QString& path);
+
+// The same, read in this process: what the reader process runs, and the fuzzing harness.
+std::unique_ptr<Source> openHere(const QString& path);
+
+// The reader process died, stopped answering or handed over garbage while a
+// table (empty: the table list) was read. Its text says so in Chinese: the old
+// file is damaged and cannot be read whole, where reading stopped, that the old
+// file is unchanged and where it is, and what to do.
+class ReaderStopped : public db::Error {
+public:
+    ReaderStopped(const QString& file, const QString& table, const QString& how);
+    const QString& table() const { return table_; }
+    const QString& how() const { return how_; }
+
+private:
+    QString table_;
+    QString how_;
+};
+
+// The reader program open() starts: set here (tests), else $VELMORA_ACCESS_READER,
+// else velmora-accessread beside this program (the build), else in
+// ../libexec/velmora beside it (installed).
+void setReaderProgram(const QString& path);
+QString readerProgram();
+
+// The reader process's work: reads the Access file `path` and answers the
+// requests that come on `fd` with its rows (see accessread.cpp). Returns its exit code.
+int serveReader(const QString& path, int fd);
 
 // libmdb's own reading of every row of every table, every column bound as its
 // row fetch gives the values, and nothing else: the mark the speed of bringing

@@ -7,6 +7,8 @@
 #include "db/postgres.h"
 #include "files/schema.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <limits>
 
 namespace files::access {
 
@@ -237,13 +242,110 @@ struct Steps {
     }
 };
 
-// Reads every row of a table once and notes every value the new table cannot
-// hold; a table without a key keeps its rows (identical ones once).
-void check(Source& source, Part& p, Steps& steps, std::vector<Problem>& problems) {
+// Sets a table's key counter to go on after `last`: a key once given never comes again.
+void continueCounter(db::Connection& c, bool server, const QString& table, const QString& key, qint64 last) {
+    if (server) {
+        c.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, false)"),
+               {quoted(table), key, std::max<qint64>(last, 0) + 1});
+        return;
+    }
+    if (last <= 0)
+        return;
+    if (c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {last, table}) == 0)
+        c.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, last});
+}
+
+// Writes a table's rows in statements of kRowsPerInsert rows.
+class Inserter {
+public:
+    Inserter(db::Connection& c, const Part& p) : c_(c), keyless_(p.keyless() && p.key) {
+        QStringList cols;
+        if (keyless_)
+            cols << quoted(QString::fromLatin1(p.key->name));
+        for (const SchemaColumn* col : p.columns)
+            cols << quoted(QString::fromLatin1(col->name));
+        width_ = static_cast<size_t>(cols.size());
+        values_ = p.columns.size();
+        head_ = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                    .arg(quoted(QString::fromLatin1(p.to->name)), cols.join(QStringLiteral(", ")));
+        marks_ = QStringLiteral("(") + QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+                 QLatin1Char(')');
+        batch_.reserve(static_cast<size_t>(kRowsPerInsert) * width_);
+    }
+    void add(const db::Value* v) {
+        if (keyless_)
+            batch_.emplace_back(written_ + 1); // numbered in the file's order
+        batch_.insert(batch_.end(), v, v + values_);
+        ++written_;
+        if (batch_.size() == static_cast<size_t>(kRowsPerInsert) * width_)
+            flush();
+    }
+    void flush() {
+        const int rows = static_cast<int>(batch_.size() / width_);
+        if (rows == kRowsPerInsert) {
+            if (!full_)
+                full_ = insertOf(kRowsPerInsert);
+            full_->reset();
+            full_->bindAll(batch_);
+            full_->step();
+        } else if (rows > 0) {
+            auto st = insertOf(rows);
+            st->bindAll(batch_);
+            st->step();
+        }
+        batch_.clear();
+    }
+    qint64 written() const { return written_; }
+
+private:
+    std::unique_ptr<db::Statement> insertOf(int rows) {
+        return c_.prepare(head_ + QStringList(rows, marks_).join(QStringLiteral(", ")));
+    }
+    db::Connection& c_;
+    bool keyless_;
+    size_t width_ = 0;
+    size_t values_ = 0;
+    QString head_, marks_;
+    std::unique_ptr<db::Statement> full_;
+    db::Params batch_;
+    qint64 written_ = 0;
+};
+
+// Reads every row of a table once: each is checked and, while no problem has
+// been found, written at once (the reader reads on meanwhile); a table without
+// a key keeps its rows (identical ones once) and writes them at its end. Every
+// value the new table cannot hold, every row that cannot be read and a count
+// of rows other than the table's definition declares goes to `problems`. When
+// salvaging, a row with a problem is left out and the rest come over; its
+// problem goes to `lost` for the report.
+// Returns false when the table's pages could not all be found: the reader
+// died in it, or its page map is damaged.
+bool transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& steps, std::vector<Problem>& problems,
+              bool salvage, TableCount& count) {
     const QString name = QString::fromLatin1(p.to->name);
     const size_t n = p.columns.size();
+    // The keys taken so far. Mostly they rise in the file's order: a key above
+    // every earlier one is new without a look-up, and the set of keys is made
+    // only when one comes out of order. It grows as rows come: the file's own
+    // count is not trusted for sizing.
     std::vector<qint64> keys;
-    keys.reserve(static_cast<size_t>(std::max<qint64>(p.rows, 0)));
+    QSet<qint64> keySeen;
+    qint64 highest = std::numeric_limits<qint64>::min();
+    const auto seenBefore = [&](qint64 key) {
+        if (key > highest)
+            return false;
+        if (keySeen.isEmpty())
+            for (const qint64 k : keys)
+                keySeen.insert(k);
+        return keySeen.contains(key);
+    };
+    const auto take = [&](qint64 key) {
+        keys.push_back(key);
+        if (!keySeen.isEmpty() || key <= highest)
+            keySeen.insert(key);
+        highest = std::max(highest, key);
+    };
+    std::vector<qint64> twice; // keys seen more than once, each once
     // Extra columns of the file: how many rows hold a value there, and the first.
     std::vector<qint64> extraHeld(p.extra.size());
     std::vector<std::pair<QString, QString>> extraFirst(p.extra.size());
@@ -263,158 +365,135 @@ void check(Source& source, Part& p, Steps& steps, std::vector<Problem>& problems
     };
     std::vector<QHash<QString, First>> seen(unique.size());
     QSet<QString> identical;
+    Inserter insert(c, p);
     qint64 number = 0;
+    qint64 read = 0;
     p.merged = 0;
     p.kept.clear();
-    source.read(
-        *p.from, p.read,
-        [&](const db::Value* v) {
-            steps();
-            ++number;
-            const bool keyed = !p.keyless() && !v[p.keyAt].isNull();
-            const QString row =
-                keyed ? QStringLiteral("序号 %1").arg(*v[p.keyAt].ifInt()) : QStringLiteral("第 %1 行").arg(number);
-            for (size_t j = 0; j < n; ++j)
-                if (const QString why = refusal(*p.columns[j], v[j]); !why.isEmpty())
-                    problems.push_back({name, row, nameOf(*p.columns[j]), shown(v[j]), why});
-            if (!p.keyless()) {
-                if (keyed)
-                    keys.push_back(*v[p.keyAt].ifInt());
-                else
-                    problems.push_back({name, row, nameOf(*p.key), shown(v[p.keyAt]), QStringLiteral("序号为空")});
+    const auto lose = [&](Problem problem) {
+        if (salvage)
+            count.lost << problem.text().mid(QStringLiteral("数据表 %1（%2）").arg(name, tableCaption(name)).size() +
+                                             1);
+        else
+            problems.push_back(std::move(problem));
+    };
+    const auto onRow = [&](const db::Value* v) {
+        steps();
+        ++number;
+        ++read;
+        const bool keyed = !p.keyless() && !v[p.keyAt].isNull();
+        const QString row =
+            keyed ? QStringLiteral("序号 %1").arg(*v[p.keyAt].ifInt()) : QStringLiteral("第 %1 行").arg(number);
+        bool sound = true;
+        for (size_t j = 0; j < n; ++j)
+            if (const QString why = refusal(*p.columns[j], v[j]); !why.isEmpty()) {
+                lose({name, row, nameOf(*p.columns[j]), shown(v[j]), why});
+                sound = false;
             }
-            for (size_t e = 0; e < p.extra.size(); ++e)
-                if (!v[n + e].isNull() && extraHeld[e]++ == 0)
-                    extraFirst[e] = {row, shown(v[n + e])};
-            if (p.keyless()) {
-                const QString s = signature(v, n);
-                if (identical.contains(s)) {
-                    ++p.merged;
-                    return;
-                }
-                identical.insert(s);
-                p.kept.emplace_back(v, v + n);
+        if (!p.keyless()) {
+            if (!keyed) {
+                lose({name, row, nameOf(*p.key), shown(v[p.keyAt]), QStringLiteral("序号为空")});
+                sound = false;
+            } else if (const qint64 key = *v[p.keyAt].ifInt(); seenBefore(key)) {
+                if (salvage)
+                    lose({name, row, nameOf(*p.key), QString::number(key), QStringLiteral("序号重复，只转入了第一行")});
+                else if (std::find(twice.begin(), twice.end(), key) == twice.end())
+                    twice.push_back(key);
+                sound = false;
+            } else if (sound || !salvage) {
+                take(key);
             }
-            for (size_t u = 0; u < unique.size(); ++u) {
-                const db::Value& value = v[unique[u]];
-                if (!value.ifText())
-                    continue;
-                const QString folded = value.ifText()->toCaseFolded();
-                const auto it = seen[u].find(folded);
-                if (it == seen[u].end()) {
+        }
+        for (size_t e = 0; e < p.extra.size(); ++e)
+            if (!v[n + e].isNull() && extraHeld[e]++ == 0)
+                extraFirst[e] = {row, shown(v[n + e])};
+        if (p.keyless() && sound) {
+            const QString s = signature(v, n);
+            if (identical.contains(s)) {
+                ++p.merged;
+                return;
+            }
+            identical.insert(s);
+        }
+        for (size_t u = 0; u < unique.size(); ++u) {
+            const db::Value& value = v[unique[u]];
+            if (!value.ifText())
+                continue;
+            const QString folded = value.ifText()->toCaseFolded();
+            const auto it = seen[u].find(folded);
+            if (it == seen[u].end()) {
+                if (sound || !salvage)
                     seen[u].insert(folded, {row, shown(value)});
-                    continue;
-                }
-                const SchemaColumn& c = *p.columns[unique[u]];
-                const QString why = QStringLiteral("与%1的%2相同（新数据库中%2不分字母大小写，不能重复）");
-                if (!it->reported) {
-                    problems.push_back({name, it->row, nameOf(c), it->value, why.arg(row, c.text())});
-                    it->reported = true;
-                }
-                problems.push_back({name, row, nameOf(c), shown(value), why.arg(it->row, c.text())});
+                continue;
             }
-        },
-        [&](const QString& where) {
+            const SchemaColumn& col = *p.columns[unique[u]];
+            const QString why = QStringLiteral("与%1的%2相同（新数据库中%2不分字母大小写，不能重复）");
+            if (!it->reported && !salvage) {
+                problems.push_back({name, it->row, nameOf(col), it->value, why.arg(row, col.text())});
+                it->reported = true;
+            }
+            lose({name, row, nameOf(col), shown(value), why.arg(it->row, col.text())});
+            sound = false;
+        }
+        if (!sound)
+            return;
+        if (p.keyless()) {
+            p.kept.emplace_back(v, v + n);
+        } else if (salvage || problems.empty()) {
             steps();
-            ++number;
-            problems.push_back({name, where, {}, {}, QStringLiteral("这一行已损坏，无法读取")});
-        });
+            insert.add(v);
+        }
+    };
+    bool mapLost = false;
+    const auto onUnreadable = [&](const QString& where) {
+        steps();
+        ++number;
+        mapLost = mapLost || where == QStringLiteral("数据页目录");
+        lose({name,
+              where,
+              {},
+              {},
+              where == QStringLiteral("数据页目录") ? QStringLiteral("已损坏，找不到这个数据表的数据页")
+              : where.endsWith(QStringLiteral("页")) ? QStringLiteral("这一页已损坏，无法读取")
+                                                     : QStringLiteral("这一行已损坏，无法读取")});
+    };
+    const std::vector<int> columns = p.read;
+    try {
+        source.read(*p.from, columns, onRow, onUnreadable);
+    } catch (const ReaderStopped& e) {
+        if (!salvage)
+            throw;
+        count.stopped = e.how();
+    }
     p.rows = number;
-    std::sort(keys.begin(), keys.end());
-    for (size_t i = 1; i < keys.size(); ++i)
-        if (keys[i] == keys[i - 1] && (i == 1 || keys[i - 2] != keys[i]))
-            problems.push_back({name, QStringLiteral("序号 %1").arg(keys[i]), nameOf(*p.key), QString::number(keys[i]),
-                                QStringLiteral("序号重复")});
-    p.lastKey =
-        p.keyless() ? static_cast<qint64>(p.kept.size()) : std::max(keys.empty() ? 0 : keys.back(), p.from->lastKey);
+    std::sort(twice.begin(), twice.end());
+    for (const qint64 key : twice)
+        problems.push_back({name, QStringLiteral("序号 %1").arg(key), nameOf(*p.key), QString::number(key),
+                            QStringLiteral("序号重复")});
+    if (read != p.from->rows && count.stopped.isEmpty())
+        lose(
+            {name, {}, {}, {}, QStringLiteral("旧文件的表定义记有 %1 行，读出的是 %2 行").arg(p.from->rows).arg(read)});
     for (size_t e = 0; e < p.extra.size(); ++e)
         if (extraHeld[e])
             problems.push_back(
                 {name, extraFirst[e].first, p.from->columns[p.extra[e]].name, extraFirst[e].second,
                  QStringLiteral("新数据库没有这一列，而旧文件中有 %1 行在这一列有值").arg(extraHeld[e])});
-}
-
-// Sets a table's key counter to go on after `last`: a key once given never comes again.
-void continueCounter(db::Connection& c, bool server, const QString& table, const QString& key, qint64 last) {
-    if (server) {
-        c.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, false)"),
-               {quoted(table), key, std::max<qint64>(last, 0) + 1});
-        return;
+    if (!salvage && !problems.empty())
+        return true;
+    for (const std::vector<db::Value>& row : p.kept) {
+        steps();
+        insert.add(row.data());
     }
-    if (last <= 0)
-        return;
-    if (c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {last, table}) == 0)
-        c.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, last});
-}
-
-// Writes one table's rows: a table without a key from what the check kept, the
-// others read from the file again.
-qint64 write(db::Connection& c, bool server, Source& source, const Part& p, Steps& steps) {
-    const QString name = QString::fromLatin1(p.to->name);
-    QStringList cols;
-    if (p.keyless() && p.key)
-        cols << quoted(QString::fromLatin1(p.key->name));
-    for (const SchemaColumn* col : p.columns)
-        cols << quoted(QString::fromLatin1(col->name));
-    const QString list = cols.join(QStringLiteral(", "));
-    const QString marks = QStringLiteral("(") +
-                          QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-    const auto insertOf = [&](int rows) {
-        return c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                             .arg(quoted(name), list, QStringList(rows, marks).join(QStringLiteral(", "))));
-    };
-    std::unique_ptr<db::Statement> full;
-    db::Params batch;
-    batch.reserve(static_cast<size_t>(kRowsPerInsert) * cols.size());
-    qint64 written = 0;
-    const auto flush = [&] {
-        const int rows = static_cast<int>(batch.size() / cols.size());
-        if (rows == kRowsPerInsert) {
-            if (!full)
-                full = insertOf(kRowsPerInsert);
-            full->reset();
-            full->bindAll(batch);
-            full->step();
-        } else if (rows > 0) {
-            auto st = insertOf(rows);
-            st->bindAll(batch);
-            st->step();
-        }
-        batch.clear();
-    };
-    const auto add = [&](const db::Value* v) {
-        if (p.keyless() && p.key)
-            batch.emplace_back(written + 1); // numbered in the file's order
-        batch.insert(batch.end(), v, v + p.columns.size());
-        ++written;
-        if (batch.size() == static_cast<size_t>(kRowsPerInsert) * cols.size())
-            flush();
-    };
-    if (p.keyless()) {
-        for (const std::vector<db::Value>& row : p.kept) {
-            steps();
-            add(row.data());
-        }
-    } else {
-        const std::vector<int> read(p.read.begin(), p.read.begin() + static_cast<qsizetype>(p.columns.size()));
-        source.read(
-            *p.from, read,
-            [&](const db::Value* v) {
-                steps();
-                add(v);
-            },
-            [&](const QString&) {});
-        if (written != p.rows)
-            throw db::Error(
-                QStringLiteral("旧数据库文件在转换期间被改动（数据表 %1 先读到 %2 行，后读到 %3 行），没有写入任何内容")
-                    .arg(name)
-                    .arg(p.rows)
-                    .arg(written));
-    }
-    flush();
+    insert.flush();
+    p.lastKey =
+        p.keyless() ? static_cast<qint64>(p.kept.size()) : std::max(keys.empty() ? 0 : highest, p.from->lastKey);
     if (p.key)
         continueCounter(c, server, name, QString::fromLatin1(p.key->name), p.lastKey);
-    return written;
+    count.table = name;
+    count.rows = insert.written();
+    count.merged = p.merged;
+    count.declared = p.from->rows;
+    return count.stopped.isEmpty() && !mapLost;
 }
 
 } // namespace
@@ -472,7 +551,66 @@ QString tableCaption(const QString& table) {
     return names.value(table, table);
 }
 
-Summary importAccess(Source& source, const QString& target, const Progress& progress) {
+namespace {
+
+// A file being made is written under a name of this process's own beside it
+// and given its name only when complete, so that whenever the import is
+// stopped the name holds nothing or the whole import.
+QString partName(const QString& target) {
+    return target + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+}
+
+// Half-made files of earlier imports into `target` whose process is gone.
+void removeStaleParts(const QString& target) {
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + QStringLiteral(".part-");
+    for (const QString& name : info.absoluteDir().entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+        bool number = false;
+        const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&number);
+        if (!number || pid <= 0 || pid == QCoreApplication::applicationPid() ||
+            (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+            continue;
+        QFile::remove(info.absoluteDir().filePath(name));
+    }
+}
+
+} // namespace
+
+QString reportName(const QString& target) {
+    if (db::isServerUri(target))
+        return QDir::current().filePath(db::serverName(target).replace(QLatin1Char('/'), QLatin1Char('_')) +
+                                        QStringLiteral("-转换报告.txt"));
+    return target + QStringLiteral("-转换报告.txt");
+}
+
+QString Summary::report() const {
+    QString text;
+    for (const TableCount& t : tables) {
+        text += QStringLiteral("数据表 %1（%2）：表定义记有 %3 行，转入 %4 行")
+                    .arg(t.table, tableCaption(t.table))
+                    .arg(t.declared)
+                    .arg(t.rows);
+        if (t.merged)
+            text += QStringLiteral("（另有 %1 行与前面的行完全相同，合并为一行）").arg(t.merged);
+        text += QLatin1Char('\n');
+        if (!t.note.isEmpty())
+            text += QStringLiteral("  ") + t.note + QLatin1Char('\n');
+        if (!t.stopped.isEmpty())
+            text += QStringLiteral("  读取在这个数据表中中断（%1），其余的行没有读出\n").arg(t.stopped);
+        for (const QString& line : t.lost)
+            text += QStringLiteral("  没有转入：") + line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool Summary::whole() const {
+    for (const TableCount& t : tables)
+        if (!t.lost.isEmpty() || !t.stopped.isEmpty() || t.rows + t.merged != t.declared)
+            return false;
+    return true;
+}
+
+Summary importAccess(Source& source, const QString& target, const Progress& progress, const Options& options) {
     const bool server = db::isServerUri(target);
     // Said at once rather than after every row was read.
     if (!server && QFile::exists(target))
@@ -486,35 +624,75 @@ Summary importAccess(Source& source, const QString& target, const Progress& prog
     if (!problems.empty())
         throw Refused(std::move(problems));
 
+    // Every row is counted twice, read and written; the file's counts only guess the total.
     Steps steps{progress};
     for (const Part& p : parts)
         steps.total += 2 * std::max<qint64>(p.rows, 0);
     steps.report();
-    for (Part& p : parts)
-        check(source, p, steps, problems);
-    if (!problems.empty())
-        throw Refused(std::move(problems));
-    // The file's counts may have been estimates: from here on the rows are known.
-    steps.total = steps.done;
-    for (const Part& p : parts)
-        steps.total += p.keyless() ? static_cast<qint64>(p.kept.size()) : p.rows;
-
-    files::schema::createDatabase(target, [&](db::Connection& c) {
+    if (!server)
+        removeStaleParts(target);
+    const QString made = server ? target : partName(target);
+    files::schema::createDatabase(made, [&](db::Connection& c) {
         c.exec(QStringLiteral("DELETE FROM area")); // the file's own regions come instead of the usual ones
-        for (const Part& p : parts) {
-            const TableCount count{QString::fromLatin1(p.to->name), write(c, server, source, p, steps), p.merged};
+        for (Part& p : parts) {
+            TableCount count;
+            if (!options.salvage) {
+                transfer(c, server, source, p, steps, problems, false, count);
+            } else {
+                bool scanning = false;
+                {
+                    db::Transaction table(c);
+                    if (!transfer(c, server, source, p, steps, problems, true, count))
+                        scanning = source.scanPages(true);
+                    if (!scanning)
+                        table.commit();
+                }
+                // The table's page map led the reader astray: what it gave goes again, and the
+                // table's pages are looked for one by one instead.
+                if (scanning) {
+                    const TableCount first = count;
+                    count = TableCount{};
+                    transfer(c, server, source, p, steps, problems, true, count);
+                    source.scanPages(false);
+                    count.note =
+                        (first.stopped.isEmpty()
+                             ? QStringLiteral("数据页目录已损坏，改为逐页查找这个数据表的数据页")
+                             : QStringLiteral("按数据页目录读取时读取程序终止（%1），改为逐页查找这个数据表的数据页")
+                                   .arg(first.stopped));
+                }
+            }
+            if (!problems.empty())
+                continue; // every table is still read, so that the refusal names every problem
             summary.tables.push_back(count);
             if (progress.table)
                 progress.table(count);
         }
+        if (!problems.empty())
+            throw Refused(std::move(problems));
+        steps.total = steps.done;
         steps.report();
     });
+    if (!server && !QFile::rename(made, target)) {
+        QFile::remove(made);
+        throw db::DbError(QFile::exists(target) ? QStringLiteral("文件 %1 已经存在，不会覆盖").arg(target)
+                                                : QStringLiteral("不能写入 %1").arg(target));
+    }
+    if (options.salvage) {
+        summary.reportFile = reportName(options.finalName.isEmpty() ? target : options.finalName);
+        QFile f(summary.reportFile);
+        const QString text =
+            QStringLiteral("旧文件尽量转换的报告（%1）\n\n").arg(QDateTime::currentDateTime().toString(Qt::ISODate)) +
+            summary.report();
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
+            summary.reportFile.clear();
+    }
     return summary;
 }
 
-Summary importAccess(const QString& accessFile, const QString& target, const Progress& progress) {
+Summary importAccess(const QString& accessFile, const QString& target, const Progress& progress,
+                     const Options& options) {
     const std::unique_ptr<Source> source = open(accessFile);
-    return importAccess(*source, target, progress);
+    return importAccess(*source, target, progress, options);
 }
 
 } // namespace files::access

@@ -111,7 +111,7 @@ int restore(const QStringList& operands, const Output& o) {
     return 0;
 }
 
-int importAccess(const QStringList& operands, const Output& o) {
+int importAccess(const QStringList& operands, const Output& o, bool salvage) {
     const QString& file = operands[0];
     const QString& target = operands[1];
     files::access::Progress progress;
@@ -121,7 +121,14 @@ int importAccess(const QStringList& operands, const Output& o) {
             line += QStringLiteral("（另有 %1 行与前面的行完全相同，合并为一行）").arg(t.merged);
         o.out(line + QLatin1Char('\n'));
     };
-    const files::access::Summary s = files::access::importAccess(file, target, progress);
+    files::access::Options options;
+    options.salvage = salvage;
+    const files::access::Summary s = files::access::importAccess(file, target, progress, options);
+    if (salvage) {
+        o.out(s.report());
+        o.out(s.reportFile.isEmpty() ? QStringLiteral("转换报告没能写入 %1\n").arg(files::access::reportName(target))
+                                     : QStringLiteral("转换报告：%1\n").arg(s.reportFile));
+    }
     for (const QString& other : s.otherTables)
         o.out(QStringLiteral("旧文件中的数据表 %1 不属于本系统，没有转入\n").arg(other));
     o.out(QStringLiteral("已把 %1 转入 %2：共 %3 行").arg(file, shown(target)).arg(s.rows()) +
@@ -146,7 +153,8 @@ const std::vector<Command>& commands() {
         {QStringLiteral("--copy"), 2, QStringLiteral("路径 URI"), copy},
         {QStringLiteral("--backup"), 2, QStringLiteral("路径 备份"), backup},
         {QStringLiteral("--restore"), 2, QStringLiteral("备份 路径"), restore},
-        {QStringLiteral("--import-access"), 2, QStringLiteral("旧文件.mdb 路径|URI"), importAccess},
+        {QStringLiteral("--import-access"), 2, QStringLiteral("旧文件.mdb 路径|URI"),
+         [](const QStringList& operands, const Output& o) { return importAccess(operands, o, false); }},
     };
     return c;
 }
@@ -170,9 +178,10 @@ QString usage() {
                            "  --restore 备份 路径\n"
                            "                     没有工作站打开数据库文件时，用备份文件恢复它，\n"
                            "                     被替换的文件保留在它旁边（服务器上的数据库请用 pg_restore）\n"
-                           "  --import-access 旧文件.mdb 路径|URI\n"
+                           "  --import-access [--salvage] 旧文件.mdb 路径|URI\n"
                            "                     把旧系统的 Access 文件转入一个新的数据库，每一行和每个键都保留；\n"
-                           "                     旧文件只读不改\n"
+                           "                     旧文件只读不改。损坏的文件被拒绝；加 --salvage 时转入能读出的\n"
+                           "                     每一行，读不出的写在 路径-转换报告.txt 里\n"
                            "  -h, --help         显示本说明\n"
                            "  -v, --version      显示版本\n"
                            "\n"
@@ -201,10 +210,13 @@ int run(const QStringList& arguments, const Output& o) {
         return refuse(QStringLiteral("缺少参数"));
     const QString& first = arguments[0];
     const bool option = first.startsWith(QLatin1Char('-'));
+    // --salvage belongs to --import-access, anywhere after it.
+    QStringList rest = arguments;
+    const bool salvage = first == QLatin1String("--import-access") && rest.removeAll(QStringLiteral("--salvage")) > 0;
     for (const Command& c : commands()) {
         if (option ? c.option != first : !c.option.isEmpty())
             continue;
-        const QStringList operands = option ? arguments.mid(1) : arguments;
+        const QStringList operands = option ? rest.mid(1) : rest;
         if (operands.size() != c.operands)
             return refuse(QStringLiteral("%1 需要 %2 个参数：%3")
                               .arg(option ? first : QStringLiteral("velmora-newdb"))
@@ -222,7 +234,7 @@ int run(const QStringList& arguments, const Output& o) {
         }
         try {
             const LongWaits patient;
-            return c.run(operands, o);
+            return salvage ? importAccess(operands, o, true) : c.run(operands, o);
         } catch (const db::Error& e) {
             o.err(QStringLiteral("velmora-newdb: %1\n").arg(e.text()));
             return 1;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ui {
 
@@ -28,6 +29,13 @@ public:
     void stop(const QString& text) override {
         QMessageBox box(QMessageBox::Critical, appTitle(), text, QMessageBox::Ok, parentWindow());
         box.exec();
+    }
+    bool offer(const QString& text, const QString& action) override {
+        QMessageBox box(QMessageBox::NoIcon, appTitle(), text, QMessageBox::Ok, parentWindow());
+        QPushButton* act = box.addButton(action, QMessageBox::AcceptRole);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.exec();
+        return box.clickedButton() == act;
     }
 };
 

@@ -20,6 +20,12 @@ public:
     virtual void error(const QString& text) = 0;
     // The general error handler's box: stop icon, application title, one OK.
     virtual void stop(const QString& text) = 0;
+    // A message with OK and a second button that does `action`; true only when
+    // that button was pressed.
+    virtual bool offer(const QString& text, const QString& action) {
+        message(text);
+        return false;
+    }
 };
 
 Prompter& prompter();

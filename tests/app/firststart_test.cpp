@@ -392,6 +392,46 @@ TEST(FirstStart, AConversionThatDidNotComeOverLeavesNothingAndTheWindowOpen) {
     EXPECT_EQ(menu.home.desk.remembered(), DeskChoice());
 }
 
+TEST(FirstStart, ADamagedOldFileIsRefusedWithTheOfferToSalvageWhatCanBeRead) {
+    if (!QFile::exists(fixture("ck-small.mdb")))
+        GTEST_SKIP() << "no Access fixtures at " VELMORA_ACCESS_FIXTURES;
+    QTemporaryDir oldDesk;
+    const QString old = oldDesk.filePath("ck.mdb");
+    {
+        QFile in(fixture("ck-small.mdb"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        bytes[0x18013] = char(0xff); // the units' declared count
+        QFile out(old);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    const QByteArray before = digestOf(old);
+    for (const bool salvage : {false, true}) {
+        MenuStart menu;
+        menu.prompts.offers = {salvage};
+        menu.answer([](TfirstStartFrm& w) { pressAndLeave(w, "btnConvert"); });
+        menu.chooseFile("dlgAccessFile", old);
+        const std::optional<QString> database = menu.start();
+        EXPECT_EQ(menu.prompts.offered, QStringList{"尽量转换"});
+        EXPECT_TRUE(menu.prompts.shown[0].text.startsWith(
+            "转换没有完成，ck.mdb 没有改动：\n旧数据库不能原样转换，没有写入任何内容（共 1 处问题）：\n"
+            "  数据表 hwgl（货物）：旧文件的表定义记有 4278192080 行，读出的是 2000 行"))
+            << menu.prompts.shown[0].text.toStdString();
+        EXPECT_EQ(digestOf(old), before);
+        if (!salvage) {
+            EXPECT_EQ(database, std::nullopt);
+            EXPECT_EQ(QDir(menu.home.data()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+            continue;
+        }
+        ASSERT_TRUE(database.has_value());
+        EXPECT_EQ(unitsIn(*database), 2000); // every row could be read: only the count was damaged
+        EXPECT_TRUE(QFile::exists(menu.home.data("ck.mdb-转换报告.txt")));
+        EXPECT_TRUE(menu.prompts.last().contains("数据表 hwgl（货物）：表定义记有 4278192080 行，转入 2000 行"))
+            << menu.prompts.last().toStdString();
+    }
+}
+
 TEST(FirstStart, AServerIsTriedAndKeptWithoutItsPassword) {
     MenuStart menu;
     QStringList boxAfter;

@@ -562,3 +562,35 @@ TEST(AccessFile, RowsComeInTheFilesOrderARowThatMovedOnAnUpdateAtThePlaceItHad) 
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
     EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
 }
+
+TEST_P(AccessImport, ADamagedFileLeavesNothingOnTheTargetWhetherTheReaderDiesOrTheCountsDiffer) {
+    NEED_FIXTURES();
+    QFile in(fixture("ck-small.mdb"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray intact = in.readAll();
+    const struct {
+        int at;
+        char to;
+        const char* says;
+    } cases[] = {
+        {0x18037, char(intact[0x18037] ^ 0x5a), "已损坏，不能完整读取：读到数据表 hwgl（货物）时读取程序"},
+        {0x18013, char(0xff), "数据表 hwgl（货物）：旧文件的表定义记有 4278192080 行，读出的是 2000 行"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        QByteArray damaged = intact;
+        damaged[c.at] = c.to;
+        QFile out(dir.filePath("old.mdb"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+        out.close();
+        Target target(GetParam());
+        try {
+            files::access::importAccess(dir.filePath("old.mdb"), target.path);
+            ADD_FAILURE() << c.says;
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.text().contains(c.says)) << e.text().toStdString();
+        }
+        EXPECT_FALSE(target.holdsAnything()) << c.says;
+    }
+}

@@ -19,7 +19,16 @@ public:
     }
     void error(const QString& t) override { grab(QMessageBox::Critical, ui::appTitle(), t, QMessageBox::Ok); }
     void stop(const QString& t) override { grab(QMessageBox::Critical, ui::appTitle(), t, QMessageBox::Ok); }
+    // Grabbed with its second button; answered with `offered`.
+    bool offer(const QString& t, const QString& action) override {
+        QMessageBox box(QMessageBox::NoIcon, ui::appTitle(), t, QMessageBox::Ok);
+        box.addButton(action, QMessageBox::AcceptRole);
+        box.show();
+        box.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir_, prefix).arg(++n_));
+        return offered;
+    }
     QString prefix;
+    bool offered = false;
 
 private:
     void grab(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons b) {

@@ -1,4 +1,6 @@
 // Test programs run real widgets on the offscreen platform.
+#include "files/access.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -9,6 +11,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    files::access::setReaderProgram(QStringLiteral(VELMORA_ACCESS_READER));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -34,6 +34,16 @@ public:
     }
     void error(const QString& t) override { shown.push_back({Kind::Error, t}); }
     void stop(const QString& t) override { shown.push_back({Kind::Stop, t}); }
+    // Recorded as a message; answered from `offers` (the plain OK when it is empty).
+    bool offer(const QString& t, const QString& action) override {
+        shown.push_back({Kind::Message, t});
+        offered << action;
+        if (offers.empty())
+            return false;
+        const bool a = offers.front();
+        offers.pop_front();
+        return a;
+    }
 
     QStringList texts() const {
         QStringList l;
@@ -46,6 +56,8 @@ public:
 
     std::vector<Shown> shown;
     std::deque<bool> answers; // answers to the next confirmations
+    std::deque<bool> offers;  // answers to the next offers: true presses the offered button
+    QStringList offered;      // the offered buttons' texts
 };
 
 // Answers modal dialogs with a script: each dialog is shown (so it loads as for

@@ -12,22 +12,50 @@
 
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// Processor time of this process and of its reaped children (the reader), in ms:
+// on a busy machine it says more than the clock.
+struct Cpu {
+    double self = 0;
+    double children = 0;
+    static double ms(const rusage& r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+    }
+    static Cpu now() {
+        rusage self{}, children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        return {ms(self), ms(children)};
+    }
+    std::string since(const Cpu& before) const {
+        return " cpu_ms=" + std::to_string(static_cast<int>(self - before.self)) +
+               " reader_cpu_ms=" + std::to_string(static_cast<int>(children - before.children));
+    }
+};
+
+} // namespace
+
 BENCH_CASE("import-access-bare") {
+    const Cpu before = Cpu::now();
     timer.start();
     const qint64 rows = files::access::readEveryRow(ctx.accessFile);
     timer.stop();
-    return "rows=" + std::to_string(rows);
+    return "rows=" + std::to_string(rows) + Cpu::now().since(before);
 }
 
 BENCH_CASE("import-access-200k") {
     const QString target = ctx.dir + QStringLiteral("/imported-%1.mdb").arg(getpid());
+    const Cpu before = Cpu::now();
     timer.start();
     const files::access::Summary s = files::access::importAccess(ctx.accessFile, target);
     timer.stop();
-    return "rows=" + std::to_string(s.rows()) + " size_kb=" + std::to_string(QFileInfo(target).size() / 1024);
+    return "rows=" + std::to_string(s.rows()) + " size_kb=" + std::to_string(QFileInfo(target).size() / 1024) +
+           Cpu::now().since(before);
 }
 
 // The same rows, read beforehand, written into a new file by one prepared
@@ -76,6 +104,7 @@ BENCH_CASE("import-access-write-bare") {
         all.push_back(std::move(r));
     }
     const QString target = ctx.dir + QStringLiteral("/written-%1.mdb").arg(getpid());
+    const Cpu before = Cpu::now();
     timer.start();
     files::schema::createDatabase(target, [&](db::Connection& c) {
         c.exec(QStringLiteral("DELETE FROM area"));
@@ -92,5 +121,5 @@ BENCH_CASE("import-access-write-bare") {
         }
     });
     timer.stop();
-    return "rows=" + std::to_string(count);
+    return "rows=" + std::to_string(count) + Cpu::now().since(before);
 }

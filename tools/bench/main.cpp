@@ -188,6 +188,8 @@ constexpr RatioTarget kRatios[] = {
     {"storesales-export-10k", "storesales-export-bare-10k", 1.3},
     {"stockin-10k", "stockin-bare-10k", 1.5},
     {"import-access-200k", "import-access-bare", 3},
+    // Read by the reader process while it is written: no more than the writing itself.
+    {"import-access-200k", "import-access-write-bare", 1.05},
 };
 // clang-format off
 constexpr LimitTarget kLimits[] = {
@@ -196,7 +198,7 @@ constexpr LimitTarget kLimits[] = {
     {"stockin-100k-window", "ms", 1000},
     {"storesales-issue-1M", "mean_ms", 2},
     {"backup-1M", "ms", 1000}, // the daily copy, before the login
-    {"import-access-200k", "ms", 5000},
+    {"import-access-200k", "ms", 2000},
     {"summary-1M", "ms", 300},
     {"summary-1M", "refresh_ms", 300},
     {"outbound-issue-1M", "mean_ms", 1},
