@@ -28,6 +28,7 @@
 #include "support/screen.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -289,6 +290,17 @@ TEST(EveryWindow, ARefusedDateKeepsEveryCommandFromActing) {
             }
         }
         EXPECT_GE(pressed, 1);
+        // The menu commands beside the buttons (删除, 保存, 取消出库, ...) alike.
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (a->objectName().isEmpty() || a->text() == "退出")
+                continue;
+            SCOPED_TRACE("menu " + a->text().toStdString());
+            d.prompts.clear();
+            a->trigger();
+            QApplication::processEvents();
+            EXPECT_EQ(d.prompts.texts(), QStringList{refusal});
+            EXPECT_TRUE(hasFocusIn(w.get(), box));
+        }
         const QString kept = qobject_cast<QLineEdit*>(box) ? qobject_cast<QLineEdit*>(box)->text()
                                                            : box->findChild<QLineEdit*>()->text();
         EXPECT_EQ(kept, "2026/2/30");
