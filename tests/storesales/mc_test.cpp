@@ -159,6 +159,41 @@ TEST_P(StoreSaleWindow, AScannedModelIsTakenWithoutItsBlanksAndControlCharacters
     EXPECT_FALSE(editor->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
+// A date typed into a unit's 出库日期 cell that is no date is refused once and
+// stays in its open cell, on its row, when Up would leave it; mended, Return
+// takes it and 保存 (the default button, if any) or leaving the row stores it.
+TEST_P(StoreSaleWindow, ARefusedIssueDateStaysInItsCell) {
+    Entry t;
+    auto& c = t.db.conn();
+    const qint64 sale = addSale(c, "张三");
+    addUnit(c, "XH-1", {}, "出", "TX-1", sale);
+    const qint64 second = addUnit(c, "XH-1", {}, "出", "TX-2", sale);
+    auto& s = t.open();
+    activate(&s.w);
+    auto* g = s.grid("DBGrid2");
+    g->setFocus();
+    select(g, 1, static_cast<int>(headers(g).indexOf("出库日期")));
+    for (const char ch : QByteArray("2026/2/30"))
+        QTest::keyClick(keyboard(), ch);
+    QWidget* editor = keyboard();
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(t.prompter.texts(), QStringList{"出库日期: '2026/2/30' 不是有效的日期"});
+    EXPECT_EQ(keyboard(), editor);
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->text(), "2026/2/30");
+    EXPECT_EQ(g->currentIndex().row(), 1);
+    EXPECT_EQ(s.w.findChild<data::DataSet*>("adsMcxshp")->currentRow(), 1);
+    EXPECT_TRUE(column(c, second, "ckrq").isNull());
+
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    for (const char ch : QByteArray("2024/3/9"))
+        QTest::keyClick(keyboard(), ch);
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Up); // leaving the row stores it
+    EXPECT_EQ(column(c, second, "ckrq").toDateTime().date(), QDate(2024, 3, 9));
+    EXPECT_EQ(t.prompter.shown.size(), 1u);
+}
+
 // The unit takes the sale's boxes as they stand, saved or not; a joined
 // store:customer too long for the unit's customer column is refused.
 TEST_P(StoreSaleWindow, IssueWritesTheSaleDetailsOrRefusesWhatDoesNotFit) {
