@@ -58,7 +58,7 @@ TOpLoginFrm::TOpLoginFrm(db::Connection& conn, QWidget* parent)
     btnOk = ui::button(QStringLiteral("确认"), QStringLiteral("btnOk"), this);
     btnOk->setDefault(true);
     BitBtn1 = ui::button(QStringLiteral("修改密码"), QStringLiteral("BitBtn1"), this);
-    btnCancel = ui::button(QStringLiteral("退出 &E."), QStringLiteral("btnCancel"), this);
+    btnCancel = ui::closeButton(QStringLiteral("退出 &E."), QStringLiteral("btnCancel"), this);
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(12);

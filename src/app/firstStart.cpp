@@ -64,7 +64,7 @@ TfirstStartFrm::TfirstStartFrm(const app::DeskStart& desk, QWidget* parent) : QD
     btnOpen = ui::button(QStringLiteral("打开已有的数据库文件(&O)..."), QStringLiteral("btnOpen"), this);
     btnConvert = ui::button(QStringLiteral("转换旧系统的 Access 文件(&C)..."), QStringLiteral("btnConvert"), this);
     btnServer = ui::button(QStringLiteral("连接数据库服务器(&S)"), QStringLiteral("btnServer"), this);
-    btnExit = ui::button(QStringLiteral("退出(&E)"), QStringLiteral("btnExit"), this);
+    btnExit = ui::closeButton(QStringLiteral("退出(&E)"), QStringLiteral("btnExit"), this);
     edtUri = new QLineEdit(this);
     edtUri->setObjectName(QStringLiteral("edtUri"));
     edtUri->setPlaceholderText(QStringLiteral("postgresql://desk1@server/velmora"));

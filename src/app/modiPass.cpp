@@ -41,7 +41,7 @@ TmodiPassFrm::TmodiPassFrm(data::DataSet& operators, QWidget* parent) : QDialog(
 
     BitBtn1 = ui::button(QStringLiteral("确定"), QStringLiteral("BitBtn1"), this);
     BitBtn1->setDefault(true);
-    BitBtn2 = ui::button(QStringLiteral("取消"), QStringLiteral("BitBtn2"), this);
+    BitBtn2 = ui::closeButton(QStringLiteral("取消"), QStringLiteral("BitBtn2"), this);
 
     auto* form = new QFormLayout;
     form->setHorizontalSpacing(12);

@@ -96,9 +96,10 @@ QString toDisplay(const QDateTime& dt) {
     return s;
 }
 
-QDateTime parseTyped(const QString& typed) {
+QDateTime parseTyped(const QString& typed) { return parseTyped(typed, shortDateFormat()); }
+
+QDateTime parseTyped(const QString& typed, const QString& fmt) {
     const QString text = typed.trimmed();
-    const QString fmt = shortDateFormat();
     // A four-digit year first is never read another way, whatever the user's
     // own order of day and month.
     for (const QString& day : {fmt, QStringLiteral("yyyy/M/d"), QStringLiteral("yyyy-M-d")}) {

@@ -39,5 +39,7 @@ QString toDisplay(const QDate& d);
 // "2024-03-05", also with a time of day); throws ConversionError with a clear
 // text when it is no date or lies outside the range above.
 QDateTime parseTyped(const QString& text);
+// The same, trying a box's own format first.
+QDateTime parseTyped(const QString& text, const QString& firstFormat);
 
 } // namespace db::dates

@@ -58,7 +58,7 @@ ThwllFrm::ThwllFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), con
         cbxTotal, [this] { return adsHwll_.isOpen() ? adsHwll_.count() : 0; }, QStringLiteral("统计记录数"),
         QStringLiteral("共"), QStringLiteral("条"));
     BitBtn2 = ui::button(QStringLiteral("Excel"), QStringLiteral("BitBtn2"), this);
-    btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
+    btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cbxTotal);
     buttons->addStretch();

@@ -5,7 +5,6 @@
 #include "ui/guard.h"
 #include "ui/prompter.h"
 
-#include <QAbstractItemDelegate>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShowEvent>
@@ -17,21 +16,13 @@ Buttons makeButtons(QWidget* parent, const QString& nameSuffix) {
     b.add = ui::button(QStringLiteral("增加 &a"), QStringLiteral("btnAdd") + nameSuffix, parent);
     b.del = ui::button(QStringLiteral("删除 &d."), QStringLiteral("btnDel") + nameSuffix, parent);
     b.save = ui::button(QStringLiteral("保存 &s."), QStringLiteral("btnSave") + nameSuffix, parent);
-    b.close = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose") + nameSuffix, parent);
+    b.close = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose") + nameSuffix, parent);
     return b;
 }
 
-void finishGridEdit(QAbstractItemView* grid) {
-    if (!grid)
-        return;
-    const QModelIndex at = grid->currentIndex();
-    QWidget* editor = at.isValid() ? grid->indexWidget(at) : nullptr;
-    if (!editor)
-        return;
-    // The delegate would commit on its own only after the command has run.
-    QAbstractItemDelegate* d = grid->itemDelegateForIndex(at);
-    emit d->commitData(editor);
-    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+void finishGridEdit(ui::DataGrid* grid) {
+    if (grid && !grid->commitOpenEditor())
+        throw data::Abort();
 }
 
 void addRow(data::DataSet& list) { list.append(); }

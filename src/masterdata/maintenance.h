@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QString>
 
-class QAbstractItemView;
 class QHBoxLayout;
 class QPushButton;
 class QShowEvent;
@@ -27,9 +26,9 @@ struct Buttons {
 };
 Buttons makeButtons(QWidget* parent, const QString& nameSuffix = {});
 
-// Hands a cell being typed into over to the list, so that a command started
-// by Enter or an accelerator sees what the user typed.
-void finishGridEdit(QAbstractItemView* grid);
+// Hands a cell being typed into over to the list, so that a command sees what
+// the user typed; a refused text stops the command (data::Abort).
+void finishGridEdit(ui::DataGrid* grid);
 
 // The commands of the pattern on one list. With skipWhenEmpty, Delete and
 // Save on a list without rows do nothing.

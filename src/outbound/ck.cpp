@@ -10,6 +10,7 @@
 #include "ui/datebox.h"
 #include "ui/forms.h"
 #include "ui/guard.h"
+#include "ui/pending.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -46,6 +47,8 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     cmbXh->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     edtTxm = new QLineEdit(group);
     edtTxm->setObjectName(QStringLiteral("edtTxm"));
+    // Bar codes are scanned: an input method that is on would turn a scan into Chinese.
+    ui::latinOnly(edtTxm);
     edtPjh = new QLineEdit(group);
     edtPjh->setObjectName(QStringLiteral("edtPjh"));
     cmbKhmc = ui::freeTextCombo(QStringLiteral("cmbKhmc"), group);
@@ -73,7 +76,7 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     btnCk = ui::button(QStringLiteral("出库"), QStringLiteral("btnCk"), this);
     // A scanner ends each bar code with Return: that issues, as "出库" does.
     ui::returnPresses(edtTxm, btnCk);
-    btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
+    btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     cbxTotal = new QCheckBox(QStringLiteral("统计台数"), this);
     cbxTotal->setObjectName(QStringLiteral("cbxTotal"));
 
@@ -119,7 +122,7 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     new ui::CountBox(
         cbxTotal, [this] { return adsHwgl_.count(); }, QStringLiteral("统计台数"));
-    connect(N1, &QAction::triggered, this, &TckFrm::N1Click);
+    connect(N1, &QAction::triggered, this, ui::afterPendingInput(this, [this] { N1Click(); }));
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
 

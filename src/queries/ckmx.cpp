@@ -129,7 +129,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     btnDel = ui::button(QStringLiteral("删除 &d."), QStringLiteral("btnDel"), this);
     BitBtn2 = ui::button(QStringLiteral("Excel"), QStringLiteral("BitBtn2"), this);
     btnHwll = ui::button(QStringLiteral("履历 &h"), QStringLiteral("btnHwll"), this);
-    btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
+    btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     cbxTotal = new QCheckBox(QStringLiteral("统计记录数"), this);
     cbxTotal->setObjectName(QStringLiteral("cbxTotal"));
     new ui::CountBox(

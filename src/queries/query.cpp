@@ -82,7 +82,7 @@ TqueryFrm::TqueryFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), c
 
     btnSave = ui::button(QStringLiteral("确定 &s."), QStringLiteral("btnSave"), this);
     btnSave->setDefault(true);
-    btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
+    btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     auto* buttons = ui::rightAligned({btnSave, btnClose});
 
     auto* top = new QVBoxLayout(this);

@@ -96,7 +96,7 @@ TkchzFrm::TkchzFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), con
 
     BitBtn2 = ui::button(QStringLiteral("Excel"), QStringLiteral("BitBtn2"), this);
     btnSaveChart = ui::button(QStringLiteral("保存图表 &p."), QStringLiteral("btnSaveChart"), this);
-    btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
+    btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(criteria);

@@ -107,7 +107,7 @@ TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
 
     btnDel = ui::button(QStringLiteral("删除 &d."), QStringLiteral("btnDel"), this);
     btnSave = ui::button(QStringLiteral("保存 &s."), QStringLiteral("btnSave"), this);
-    btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
+    btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cbxTotal);

@@ -72,7 +72,7 @@ TquerymcFrm::TquerymcFrm(db::Connection& conn, QWidget* parent) : QDialog(parent
 
     btnSave = ui::button(QStringLiteral("确定 &s."), QStringLiteral("btnSave"), this);
     btnSave->setDefault(true);
-    btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
+    btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     auto* buttons = ui::rightAligned({btnSave, btnClose});
 
     auto* top = new QVBoxLayout(this);

@@ -11,6 +11,7 @@
 #include "ui/fieldlink.h"
 #include "ui/forms.h"
 #include "ui/guard.h"
+#include "ui/pending.h"
 #include "ui/prompter.h"
 
 #include <QAction>
@@ -155,6 +156,8 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     cmbXh = ui::freeTextCombo(QStringLiteral("cmbXh"), this);
     cmbXh->completer()->setCompletionMode(QCompleter::PopupCompletion);
     cmbXh->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    // Models are scanned as well as typed.
+    ui::latinOnly(cmbXh);
     // Double-clicks reach the line edit inside an editable box.
     cmbXh->lineEdit()->installEventFilter(this);
     BitBtn2 = ui::button(QStringLiteral("出库"), QStringLiteral("BitBtn2"), this);
@@ -170,7 +173,7 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     std::vector<ui::Column> unitColumns;
     if (variant_.unitNumberShown)
         unitColumns.push_back({QStringLiteral("序号"), QStringLiteral("hwid"), true, {}, 50});
-    unitColumns.push_back({QStringLiteral("条形码"), QStringLiteral("txm"), false, {}, 140});
+    unitColumns.push_back({QStringLiteral("条形码"), QStringLiteral("txm"), false, {}, 140, true});
     unitColumns.push_back({QStringLiteral("票据号"), QStringLiteral("pjh"), false, {}, 140});
     const ui::Column model{QStringLiteral("货物型号"), QStringLiteral("hwmc"), true, {}, 160};
     const ui::Column customer{QStringLiteral("客户名称"), QStringLiteral("khmc"), false, {}, 280};
@@ -204,7 +207,7 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     btnAdd->setVisible(variant_.canAdd);
     btnDel = ui::button(QStringLiteral("删除 &d."), QStringLiteral("btnDel"), this);
     btnSave = ui::button(QStringLiteral("保存 &s."), QStringLiteral("btnSave"), this);
-    btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
+    btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     if (!variant_.canAdd) {
         delete btnAdd;
         btnAdd = nullptr;
@@ -250,17 +253,17 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     if (btnAdd)
         connect(btnAdd, &QPushButton::clicked, this, &SalesForm::btnAddClick);
     if (N1)
-        connect(N1, &QAction::triggered, this, &SalesForm::btnAddClick);
+        connect(N1, &QAction::triggered, this, ui::afterPendingInput(this, [this] { btnAddClick(); }));
     connect(btnDel, &QPushButton::clicked, this, &SalesForm::btnDelClick);
-    connect(N2, &QAction::triggered, this, &SalesForm::btnDelClick);
+    connect(N2, &QAction::triggered, this, ui::afterPendingInput(this, [this] { btnDelClick(); }));
     connect(btnSave, &QPushButton::clicked, this, &SalesForm::btnSaveClick);
-    connect(N3, &QAction::triggered, this, &SalesForm::btnSaveClick);
-    connect(nn2, &QAction::triggered, this, &SalesForm::btnSaveClick);
+    connect(N3, &QAction::triggered, this, ui::afterPendingInput(this, [this] { btnSaveClick(); }));
+    connect(nn2, &QAction::triggered, this, ui::afterPendingInput(this, [this] { btnSaveClick(); }));
     connect(btnClose, &QPushButton::clicked, this, &SalesForm::btnCloseClick);
     connect(N4, &QAction::triggered, this, &SalesForm::btnCloseClick);
     connect(BitBtn2, &QPushButton::clicked, this, &SalesForm::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &SalesForm::BitBtn3Click);
-    connect(nn1, &QAction::triggered, this, &SalesForm::nn1Click);
+    connect(nn1, &QAction::triggered, this, ui::afterPendingInput(this, [this] { nn1Click(); }));
     new ui::CountBox(
         cbxTotal, [this] { return writtenSales(); }, QStringLiteral("统计未完成记录数"), QStringLiteral("共有"),
         QStringLiteral("条未完成"));
@@ -312,10 +315,11 @@ void SalesForm::FormShow() {
         ui::fillChoices(cmbXsdd, conn_, QStringLiteral("select mc from jxs where type = ?"), {core::codes::kStore});
         adsMcxsAfterScroll();
     });
-    // The clerk starts with the current sale's first detail (the lists are read,
-    // not typed into); with no sale there are no details yet, and 增加 makes one.
+    // The clerk starts with the model box, where units are issued: a stray
+    // key there changes no stored sale, as it would in a detail of the
+    // current one. With no sale there is nothing to issue to, and 增加 makes one.
     if (details_->isEnabled())
-        edtGjrq->setFocus();
+        cmbXh->setFocus();
     else if (btnAdd)
         btnAdd->setFocus();
 }
@@ -337,14 +341,8 @@ int SalesForm::writtenSales() const {
 }
 
 void SalesForm::commitGridEdits() {
-    const QModelIndex at = DBGrid2->currentIndex();
-    QWidget* editor = at.isValid() ? DBGrid2->indexWidget(at) : nullptr;
-    if (!editor)
-        return;
-    // The delegate would commit on its own only after the command has run.
-    QAbstractItemDelegate* d = DBGrid2->itemDelegateForIndex(at);
-    emit d->commitData(editor);
-    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (!DBGrid2->commitOpenEditor())
+        throw data::Abort();
 }
 
 void SalesForm::adsMcxsAfterScroll() {
@@ -439,8 +437,9 @@ void SalesForm::BitBtn2Click() {
             next = box;
             ui::prompter().message(text);
         };
-        // The model is matched as it stands; blanks are no model.
-        if (cmbXh->currentText().isEmpty())
+        // A scan's blanks and control characters at either end are no part of the model.
+        const QString model = core::trimmed(cmbXh->currentText());
+        if (model.isEmpty())
             return refuse(QStringLiteral("请选择一种货物型号!"), cmbXh);
         if (writtenSales() == 0)
             return refuse(QStringLiteral("请先增加或保存卖场销售记录!!"), btnAdd ? btnAdd : btnSave);
@@ -454,7 +453,7 @@ void SalesForm::BitBtn2Click() {
         SaleOutcome out;
         try {
             Raised held(unitsHeld_);
-            out = seller_.sell({cmbXh->currentText(), mcid, cmbXsdd->currentText(), edtKhxm->text(), edtTel->text(),
+            out = seller_.sell({model, mcid, cmbXsdd->currentText(), edtKhxm->text(), edtTel->text(),
                                 edtKhaddress->text(), QDate::currentDate()},
                                [this] { adsMcxs_.holdCurrentRow(); });
         } catch (const data::StaleRow&) {

@@ -2,31 +2,41 @@
 
 #include "db/dates.h"
 #include "ui/guard.h"
+#include "ui/pending.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 namespace ui {
 
-namespace {
-
-// Offers a column's pick list as an editable drop-down; other text may be typed.
-class PickListDelegate : public QStyledItemDelegate {
+// Offers a column's pick list as an editable drop-down; other text may be
+// typed. A scanned column's cell takes Latin input only.
+class GridDelegate : public QStyledItemDelegate {
 public:
-    explicit PickListDelegate(GridModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    GridDelegate(DataGrid* grid, GridModel* model) : QStyledItemDelegate(grid), model_(model) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         const Column& c = model_->column(index.column());
-        if (c.pickList.isEmpty())
-            return QStyledItemDelegate::createEditor(parent, option, index);
-        auto* box = new QComboBox(parent);
-        box->setEditable(true);
-        box->addItems(c.pickList);
-        return box;
+        QWidget* editor = nullptr;
+        if (c.pickList.isEmpty()) {
+            editor = QStyledItemDelegate::createEditor(parent, option, index);
+        } else {
+            auto* box = new QComboBox(parent);
+            box->setEditable(true);
+            box->addItems(c.pickList);
+            editor = box;
+        }
+        if (!editor)
+            return nullptr;
+        if (c.scanned)
+            editor->setAttribute(Qt::WA_InputMethodEnabled, false);
+        return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* box = qobject_cast<QComboBox*>(editor))
@@ -45,13 +55,33 @@ private:
     GridModel* model_;
 };
 
+namespace {
+
+bool isEnter(const QKeyEvent* k) {
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+           (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Keys with which the view leaves the cell for another line or cell.
+bool leavesCell(const QKeyEvent* k) {
+    switch (k->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return true;
+    case Qt::Key_Home:
+    case Qt::Key_End: return k->modifiers() & Qt::ControlModifier;
+    default: return false;
+    }
+}
+
 } // namespace
 
 DataGrid::DataGrid(data::DataSet& list, std::vector<Column> columns, QWidget* parent)
     : QTableView(parent), list_(list) {
     model_ = new GridModel(list, columns, this);
     setModel(model_);
-    setItemDelegate(new PickListDelegate(model_, this));
+    setItemDelegate(new GridDelegate(this, model_));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -105,11 +135,24 @@ void DataGrid::setReadOnly(bool ro) {
                              QAbstractItemView::AnyKeyPressed);
 }
 
+int DataGrid::firstTypedColumn() const {
+    if (isReadOnly())
+        return 0;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const Column& col = model_->column(c);
+        const int f = model_->hasList() ? list_.fieldIndex(col.field) : -1;
+        if (!col.readOnly && f >= 0 && !list_.field(f).lookup && !isColumnHidden(c))
+            return c;
+    }
+    return 0;
+}
+
 void DataGrid::showListRow(int row) {
     if (syncing_ || !model_->hasList())
         return;
     syncing_ = true;
-    const int col = std::max(0, currentIndex().column());
+    // A grid first shown starts where typing goes, not on a number the user cannot change.
+    const int col = currentIndex().isValid() ? currentIndex().column() : firstTypedColumn();
     if (row < 0 || row >= model_->rowCount()) {
         selectionModel()->clearSelection();
     } else {
@@ -118,6 +161,85 @@ void DataGrid::showListRow(int row) {
         scrollTo(idx);
     }
     syncing_ = false;
+}
+
+QWidget* DataGrid::openEditor() const {
+    if (!isEditing())
+        return nullptr;
+    const QModelIndex at = currentIndex();
+    return at.isValid() ? indexWidget(at) : nullptr;
+}
+
+bool DataGrid::commitOpenEditor() {
+    QWidget* editor = openEditor();
+    if (!editor)
+        return true;
+    commitData(editor);
+    if (refused_ == editor) {
+        editor->setFocus();
+        return false;
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    // Installed again after the delegate's own filter, so the grid hears
+    // Return first: the delegate would commit the cell only after the event.
+    if (QWidget* editor = indexWidget(index)) {
+        editor->installEventFilter(this);
+        if (auto* box = qobject_cast<QComboBox*>(editor); box && box->lineEdit())
+            box->lineEdit()->installEventFilter(this);
+    }
+    return true;
+}
+
+void DataGrid::commitData(QWidget* editor) {
+    model_->forgetRefusal();
+    QTableView::commitData(editor);
+    if (model_->lastRefused())
+        refused_ = editor;
+    else if (refused_ == editor)
+        refused_ = nullptr;
+}
+
+void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // A refused text stays in its open cell, on its row, until it is mended
+    // or given up with Esc.
+    if (editor && editor == refused_ && hint != QAbstractItemDelegate::RevertModelCache) {
+        editor->setFocus();
+        return;
+    }
+    if (editor == refused_)
+        refused_ = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(e)) && isEditing()) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (auto* box = w ? qobject_cast<QComboBox*>(w->parentWidget()) : nullptr; box && box->view()->isVisible())
+            return QTableView::eventFilter(watched, e); // a choice from an open pick list first
+        // One Return ends the cell and answers as the window's default button
+        // does: the row is stored in one press. A refused text stays.
+        if (commitOpenEditor())
+            pressDefault(window());
+        return true;
+    }
+    return QTableView::eventFilter(watched, e);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* e) {
+    // A click elsewhere in the grid while a refused text waits in its cell
+    // (the refusal said as the cell lost the focus) stays there.
+    if (refused_ && isEditing()) {
+        refused_->setFocus();
+        e->accept();
+        return;
+    }
+    QTableView::mousePressEvent(e);
 }
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -135,17 +257,15 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 }
 
 void DataGrid::keyPressEvent(QKeyEvent* e) {
+    // Leaving a cell for another line hands its text over first: refused, it
+    // stays where it is.
+    if (isEditing() && leavesCell(e) && !commitOpenEditor()) {
+        e->accept();
+        return;
+    }
     const bool down = e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier;
     if (down && appendPastEnd_ && !isReadOnly() && model_->hasList() && list_.isOpen() &&
         (list_.count() == 0 || list_.currentRow() == list_.count() - 1)) {
-        // An open cell editor hands its text over first, as leaving the cell does.
-        if (state() == QAbstractItemView::EditingState) {
-            QWidget* editor = QApplication::focusWidget();
-            if (editor && editor != this && isAncestorOf(editor)) {
-                commitData(editor);
-                closeEditor(editor, QAbstractItemDelegate::NoHint);
-            }
-        }
         // Moving past the last line: an untouched new row stays the only one.
         if (!(list_.state() == data::State::Insert && !list_.isModified()))
             guard([&] { list_.append(); });

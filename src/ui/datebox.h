@@ -5,23 +5,45 @@
 namespace ui {
 
 // A date box into which a date is typed whole, as the box shows it
-// ("2024/3/5"): each part typed replaces the part it is typed into, and the
-// key that separates two parts moves on only when the part before it did not
-// move on by itself (a four-digit year, a month of two digits). Without this
-// the box skips the month after a year and drops keys typed in front of a
-// part. It keeps to the days the system holds.
+// ("2024/3/5"), wherever the cursor stands when typing starts: the first key
+// typed replaces the date shown, and what is typed stays as typed until the
+// box is left, Enter is pressed or a command takes it. Then it is read whole
+// (the box's own format, or year first); a text that is no date of the days
+// the system holds is refused naming the box, and the box keeps the text and
+// the focus. Without this the box edits part by part, and a typed year or a
+// day past the month's end is silently turned into another date. The arrow
+// keys, the wheel and the calendar step the date shown, as before.
 class DateBox : public QDateEdit {
+    Q_OBJECT
 public:
     explicit DateBox(QWidget* parent = nullptr);
 
+    // A typed text not yet taken.
+    bool isPending() const { return typing_; }
+    // Reads the typed text into the date; throws the conversion error naming
+    // the box (which keeps the text and takes the focus back).
+    void take();
+
 protected:
+    QValidator::State validate(QString& input, int& pos) const override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    bool inPart_ = false;  // a key was typed into the current part
-    bool movedOn_ = false; // the last key completed its part and moved on
+    void toEdit(QEvent* e);
+    void startTyping();
+    void stopTyping();
+    void showDate();
+    // Takes the typed text; a refusal is shown. False when refused.
+    bool takeShown();
+    void takeAfterLeaving();
+    QString name() const;
+
+    bool typing_ = false;
 };
 
 // A DateBox with its object name and the user's short date format.

@@ -31,6 +31,7 @@ public:
     // conversion error (the box keeps its text and takes the focus back).
     void take();
     bool isPending() const { return pending_; }
+    QWidget* input() const { return input_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

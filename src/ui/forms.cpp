@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "db/dates.h"
 #include "ui/datebox.h"
+#include "ui/pending.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -65,7 +66,7 @@ public:
                 edit_->setText(at.data(edit_->completer()->completionRole()).toString());
             list->hide();
         }
-        if (button_ && button_->isEnabled())
+        if (button_ && button_->isEnabled() && takePendingInput(button_->window()))
             button_->click();
         return true;
     }
@@ -88,6 +89,13 @@ void watchReturn(QWidget* box, QLineEdit* edit, QAbstractButton* button) {
 } // namespace
 
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
+    QPushButton* b = closeButton(caption, name, parent);
+    // After pressOnEnter: the filter installed last hears the key first.
+    takesPendingInput(b);
+    return b;
+}
+
+QPushButton* closeButton(const QString& caption, const QString& name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
@@ -105,6 +113,16 @@ void returnPresses(QLineEdit* box, QAbstractButton* button) { watchReturn(box, b
 void returnPresses(QComboBox* box, QAbstractButton* button) {
     if (box->lineEdit())
         watchReturn(box, box->lineEdit(), button);
+}
+
+void latinOnly(QWidget* box) {
+    QWidget* typing = box;
+    if (auto* c = qobject_cast<QComboBox*>(box); c && c->lineEdit())
+        typing = c->lineEdit();
+    for (QWidget* w : {box, typing}) {
+        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+        w->setInputMethodHints(w->inputMethodHints() | Qt::ImhLatinOnly | Qt::ImhNoPredictiveText);
+    }
 }
 
 void focusSelected(QWidget* box) {

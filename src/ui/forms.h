@@ -24,7 +24,12 @@ namespace ui {
 // (pressOnEnter); elsewhere in the window it answers Enter only when the
 // window makes it the default: Enter after a scanned bar code must do nothing
 // by surprise.
+// Every way of pressing it takes what was typed into the window first, and a
+// refused text keeps it from acting (ui/pending.h).
 QPushButton* button(const QString& caption, const QString& name, QWidget* parent);
+// The same for a button that closes or cancels its window: what was typed and
+// not taken is dropped with the window, refused or not.
+QPushButton* closeButton(const QString& caption, const QString& name, QWidget* parent);
 
 // Enter (or Return) on the focused button presses it, as on the desktop the
 // users come from; Enter anywhere else goes on to the window's default button,
@@ -37,6 +42,10 @@ void pressOnEnter(QAbstractButton* button);
 // highlighted choice first.
 void returnPresses(QLineEdit* box, QAbstractButton* button);
 void returnPresses(QComboBox* box, QAbstractButton* button);
+
+// A box a scanner types into (or codes are typed into): Latin input only, the
+// input method off while it has the focus, so that a scan stays as scanned.
+void latinOnly(QWidget* box);
 
 // Puts the focus into the box with its text selected, so that what is typed
 // or scanned next replaces it.

@@ -1,5 +1,6 @@
 #include "ui/gridmodel.h"
 
+#include "core/text.h"
 #include "ui/guard.h"
 
 namespace ui {
@@ -80,10 +81,11 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (!listAlive_ || !index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const int field = fieldOf(index.column());
-    const QString typed = value.toString();
+    const QString typed = columns_[index.column()].scanned ? core::trimmed(value.toString()) : value.toString();
+    refused_ = false;
     if (index.row() == list_.currentRow() && list_.displayText(index.row(), field) == typed && !list_.isEditing())
         return true; // nothing typed: leave the row as it is
-    return guard([&] {
+    refused_ = !guard([&] {
         // Only a move to another row: "moving" to an untouched new row would drop it.
         if (index.row() != list_.currentRow())
             list_.setCurrentRow(index.row());
@@ -91,6 +93,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
             return;
         list_.setText(field, typed);
     });
+    return !refused_;
 }
 
 } // namespace ui

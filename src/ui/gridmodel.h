@@ -17,6 +17,9 @@ struct Column {
     bool readOnly = false;
     QStringList pickList;
     int width = 0; // pixels; 0 takes a width from the header
+    // Typed by a scanner: Latin input only, and the code's leading and
+    // trailing blanks and control characters are dropped.
+    bool scanned = false;
 };
 
 // A grid over a DataSet: row r of the model is row r of the list. The model only
@@ -42,6 +45,9 @@ public:
     // Typing into a cell makes its row current (storing the row left) and puts
     // it into editing; errors go to the general error guard.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Whether the last text typed into a cell was refused (and said so).
+    bool lastRefused() const { return refused_; }
+    void forgetRefusal() { refused_ = false; }
 
 private:
     int fieldOf(int column) const;
@@ -50,6 +56,7 @@ private:
     std::vector<Column> columns_;
     bool readOnly_ = false;
     bool listAlive_ = true;
+    bool refused_ = false;
     int rows_ = 0;
 };
 

@@ -71,13 +71,10 @@ TEST(CategoryWindow, EnterAndTheAcceleratorsReachTheButtonsWithWhatWasTyped) {
         return editor;
     };
 
-    // Enter in the cell ends the cell; Enter again is the default button, Save.
+    // One Return in the cell ends the cell and is the default button, Save.
     QLineEdit* editor = typeInEditor(0, "商务本");
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(t.stored(), QStringList({"1|笔记本"}));
-    EXPECT_TRUE(s.w.list().isEditing());
-    QTest::keyClick(g, Qt::Key_Return);
     EXPECT_EQ(t.stored(), QStringList({"1|商务本"}));
     EXPECT_FALSE(s.w.list().isEditing());
 
@@ -90,6 +87,37 @@ TEST(CategoryWindow, EnterAndTheAcceleratorsReachTheButtonsWithWhatWasTyped) {
     QTest::qWait(250);
     EXPECT_EQ(t.stored(), QStringList({"1|商务本", "2|台式机"}));
     EXPECT_TRUE(t.prompts.shown.empty());
+}
+
+// Opened, the window takes the first keys into the current category's name
+// (not its number); 增加, a name typed key by key and one Return store the
+// new category, which shows its number at once.
+TEST(CategoryWindow, TypedFromTheFirstKeyAndStoredByOneReturn) {
+    Categories t;
+    t.db.conn().exec("insert into cktype (type_name) values ('笔记本')");
+    Window s(t.db.conn());
+    activate(&s.w);
+    auto* g = s.grid("dbgType");
+    EXPECT_EQ(g->currentIndex(), g->model()->index(0, 1));
+    const auto typeKeys = [](const QString& text) {
+        for (const QChar c : text)
+            keys(keyboard(), QString(c));
+    };
+    typeKeys("商务本");
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(t.stored(), QStringList({"1|商务本"}));
+
+    pressKey(Qt::Key_A, Qt::AltModifier);
+    QTest::qWait(250); // an accelerator clicks the button after its press animation
+    typeKeys("台式机");
+    pressKey(Qt::Key_Return);
+    EXPECT_EQ(t.stored(), QStringList({"1|商务本", "2|台式机"}));
+    EXPECT_EQ(lines(g), QStringList({"1|商务本", "2|台式机"}));
+    // Esc now closes the window with nothing lost.
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(s.w.isVisible());
+    EXPECT_EQ(t.stored(), QStringList({"1|商务本", "2|台式机"}));
+    EXPECT_TRUE(t.prompts.shown.empty()) << t.prompts.last().toStdString();
 }
 
 // Enter on a focused button presses that button, not the default "保存 &s.".

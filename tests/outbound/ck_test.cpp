@@ -162,6 +162,23 @@ TEST_P(OutboundWindow, ThreeScansEachEndedByReturnIssueThreeUnitsWithoutTheMouse
     EXPECT_EQ(issuedCount(c), 3);
 }
 
+// The bar code box takes Latin input only (an input method that is on would
+// turn a scan into Chinese), and a scan's blanks and control characters at
+// either end are no part of the code, in the check as in the unit.
+TEST_P(OutboundWindow, AScanIsTakenWithoutItsBlanksAndControlCharacters) {
+    Window t;
+    auto& c = t.db.conn();
+    const qint64 u1 = addUnit(c, "XH-001");
+    addUnit(c, "XH-001");
+    t.open();
+    EXPECT_FALSE(t.barcode()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(t.barcode()->inputMethodHints() & Qt::ImhLatinOnly);
+    EXPECT_EQ(t.issue("XH-001", QStringLiteral(" \t6901234567801\x1d\r")), "");
+    EXPECT_EQ(column(c, u1, "txm").toString(), "6901234567801");
+    EXPECT_EQ(t.issue("XH-001", QStringLiteral("6901234567801 ")), "此条形码的物品已经出库，请查询检查！");
+    EXPECT_EQ(issuedCount(c), 1);
+}
+
 TEST_P(OutboundWindow, IssuedUnitsAreListedInHwidOrderAndRefusedTwice) {
     Window t;
     auto& c = t.db.conn();

@@ -29,7 +29,6 @@
 #include <QImage>
 #include <QLegend>
 #include <QLineSeries>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QXmlStreamReader>
 
@@ -64,16 +63,11 @@ QList<int> hiddenRows(QTableView* grid) {
     return out;
 }
 
-// A date typed into its box key by key, then Enter: each part clicked (the
-// year first, so that no day is out of its month on the way) and typed over.
+// A date typed whole into its box key by key, as the box shows dates, then Enter.
 void typeDate(QDateEdit* box, const QDate& d) {
     box->setFocus();
-    const std::pair<QDateTimeEdit::Section, const char*> parts[] = {
-        {QDateTimeEdit::YearSection, "y+"}, {QDateTimeEdit::MonthSection, "M+"}, {QDateTimeEdit::DaySection, "d+"}};
-    for (const auto& [section, pattern] : parts) {
-        box->setSelectedSection(section);
-        QTest::keyClicks(box, d.toString(QRegularExpression(pattern).match(box->displayFormat()).captured()));
-    }
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, d.toString(box->displayFormat()));
     QTest::keyClick(box, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(box->date(), d);

@@ -32,6 +32,7 @@
 #include "ui/screenfont.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -144,7 +145,7 @@ const std::vector<Window>& windows() {
              return std::make_unique<TthFrm>(d.db.conn(), units::ReturnRights{true, true});
          },
          "edtTxm", returnTwo},
-        plain<TmcFrm>("TmcFrm", "edtGjrq"),
+        plain<TmcFrm>("TmcFrm", "cmbXh"),
         plain<TquerymcFrm>("TquerymcFrm", "edttxm"),
         {"TmccxFrm",
          [](Desk& d) {
@@ -154,7 +155,7 @@ const std::vector<Window>& windows() {
              w->sqlWhere = storesales::salesCriteria(all);
              return w;
          },
-         "edtGjrq"},
+         "cmbXh"},
         plain<TqueryFrm>("TqueryFrm", "cmbXh"),
         {"TckmxFrm",
          [](Desk& d) {
@@ -245,6 +246,91 @@ TEST(EveryWindow, EnterOnAFocusedButtonPressesIt) {
             pressKey(Qt::Key_Return);
             EXPECT_EQ(pressed.count(), 1) << b->objectName().toStdString() << " " << b->text().toStdString();
         }
+    }
+}
+
+// A text that is no date, typed into a window's date box or bound date box
+// and not yet taken, keeps every command of the window from doing anything:
+// pressed by the mouse or by its Alt key, the command is not pressed, the
+// refusal is said once and the box keeps the text and the focus.
+TEST(EveryWindow, ARefusedDateKeepsEveryCommandFromActing) {
+    const struct {
+        const char* window;
+        const char* box;
+        const char* switchOn; // the check box that enables the box, if any
+    } cases[] = {
+        {"TrkglFrm", "dtpRkrq", ""},
+        {"TckFrm", "dtpCkrq", ""},
+        {"TmcFrm", "edtShrq", ""},
+        {"TmccxFrm", "edtGjrq", ""},
+        {"TquerymcFrm", "dtpGstart", "cbxGJ"},
+        {"TqueryFrm", "dtpRend", "cbxRk"},
+        {"TckmxFrm", "edtRkrq", ""},
+        {"TkchzFrm", "dtpEnd", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        const auto made = std::find_if(windows().begin(), windows().end(), [&](const Window& w) {
+            return QLatin1String(w.name) == QLatin1String(c.window);
+        });
+        ASSERT_NE(made, windows().end());
+        Desk d;
+        const std::unique_ptr<QWidget> w = made->make(d);
+        activate(w.get());
+        if (*c.switchOn)
+            in<QAbstractButton>(*w, c.switchOn)->click();
+        QWidget* box = in<QWidget>(*w, c.box);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled());
+        box->setFocus(Qt::MouseFocusReason);
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        for (const char key : QByteArray("2026/2/30"))
+            QTest::keyClick(keyboard(), key);
+        const QString shown = qobject_cast<QLineEdit*>(box) ? qobject_cast<QLineEdit*>(box)->text()
+                                                            : box->findChild<QLineEdit*>()->text();
+        EXPECT_EQ(shown, "2026/2/30");
+        const QString refusal = box->accessibleName() + ": '2026/2/30' 不是有效的日期";
+        int pressed = 0;
+        for (QPushButton* b : w->findChildren<QPushButton*>()) {
+            if (!b->isVisible() || !b->isEnabled() || b->objectName().startsWith("btnClose"))
+                continue;
+            const int amp = b->text().indexOf('&');
+            for (const bool byKey : {false, true}) {
+                if (byKey && amp < 0)
+                    continue;
+                SCOPED_TRACE(b->text().toStdString() + (byKey ? " by its Alt key" : " by the mouse"));
+                QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+                QSignalSpy clicked(b, &QAbstractButton::clicked);
+                d.prompts.clear();
+                if (byKey) {
+                    const QChar letter = b->text().at(amp + 1).toUpper();
+                    pressKey(Qt::Key(letter.unicode()), Qt::AltModifier);
+                    QTest::qWait(150); // an accelerator clicks after its press animation
+                } else {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    QApplication::processEvents();
+                }
+                EXPECT_EQ(clicked.count(), 0);
+                EXPECT_EQ(d.prompts.texts(), QStringList{refusal});
+                EXPECT_TRUE(hasFocusIn(w.get(), box));
+                ++pressed;
+            }
+        }
+        EXPECT_GE(pressed, 1);
+        // The menu commands beside the buttons (删除, 保存, 取消出库, ...) alike.
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (a->objectName().isEmpty() || a->text() == "退出")
+                continue;
+            SCOPED_TRACE("menu " + a->text().toStdString());
+            d.prompts.clear();
+            a->trigger();
+            QApplication::processEvents();
+            EXPECT_EQ(d.prompts.texts(), QStringList{refusal});
+            EXPECT_TRUE(hasFocusIn(w.get(), box));
+        }
+        const QString kept = qobject_cast<QLineEdit*>(box) ? qobject_cast<QLineEdit*>(box)->text()
+                                                           : box->findChild<QLineEdit*>()->text();
+        EXPECT_EQ(kept, "2026/2/30");
     }
 }
 

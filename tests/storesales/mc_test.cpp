@@ -93,7 +93,9 @@ TEST(StoreSaleKeys, TabVisitsTheDetailsInReadingOrder) {
     addSale(t.db.conn(), "张三");
     auto& s = t.open();
     activate(&s.w);
-    ASSERT_TRUE(hasFocusIn(&s.w, s.get<QWidget>("edtGjrq")));
+    // Opened, the focus is in the model box, where no key changes the stored sale.
+    ASSERT_TRUE(hasFocusIn(&s.w, s.get<QWidget>("cmbXh")));
+    s.get<QWidget>("edtGjrq")->setFocus(Qt::TabFocusReason);
     const QStringList order = {"cmbXsdd",      "edtKhxm", "edtXhms", "cmbCzxt", "edtCxrj",   "edtCxp",
                                "edtCxy",       "edtTel",  "edtShrq", "edtGcs",  "cmbFinish", "edtTs",
                                "edtKhaddress", "edtBz",   "edtPjh",  "cmbXh"};
@@ -133,6 +135,63 @@ TEST_P(StoreSaleWindow, ThreeScansEachEndedByReturnIssueThreeUnits) {
     EXPECT_EQ(t.prompter.texts(), QStringList{"仓库入库记录里没有此型号物品！"});
     EXPECT_TRUE(hasFocusIn(&s.w, model));
     EXPECT_EQ(issuedCount(c), 3);
+}
+
+// The model box takes Latin input only, as a scanner types into it, and a
+// scan's blanks and control characters at either end are no part of the model.
+TEST_P(StoreSaleWindow, AScannedModelIsTakenWithoutItsBlanksAndControlCharacters) {
+    Entry t;
+    auto& c = t.db.conn();
+    const qint64 sale = addSale(c, "张三");
+    addUnit(c, "XH-1");
+    auto& s = t.open();
+    auto* model = s.get<QComboBox>("cmbXh");
+    EXPECT_FALSE(model->lineEdit()->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_EQ(t.issue(QStringLiteral(" XH-1\t")), "");
+    EXPECT_EQ(rows(c, "select hwmc, mcid from hwgl where if_in = '出'"), QStringList{"XH-1|" + QString::number(sale)});
+    EXPECT_EQ(t.issue(QStringLiteral(" \r ")), "请选择一种货物型号!");
+    // The bar code cells of the units list take Latin input only as well.
+    auto* g = s.grid("DBGrid2");
+    select(g, 0, static_cast<int>(headers(g).indexOf("条形码")));
+    g->edit(g->currentIndex());
+    QWidget* editor = g->indexWidget(g->currentIndex());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+// A date typed into a unit's 出库日期 cell that is no date is refused once and
+// stays in its open cell, on its row, when Up would leave it; mended, Return
+// takes it and 保存 (the default button, if any) or leaving the row stores it.
+TEST_P(StoreSaleWindow, ARefusedIssueDateStaysInItsCell) {
+    Entry t;
+    auto& c = t.db.conn();
+    const qint64 sale = addSale(c, "张三");
+    addUnit(c, "XH-1", {}, "出", "TX-1", sale);
+    const qint64 second = addUnit(c, "XH-1", {}, "出", "TX-2", sale);
+    auto& s = t.open();
+    activate(&s.w);
+    auto* g = s.grid("DBGrid2");
+    g->setFocus();
+    select(g, 1, static_cast<int>(headers(g).indexOf("出库日期")));
+    for (const char ch : QByteArray("2026/2/30"))
+        QTest::keyClick(keyboard(), ch);
+    QWidget* editor = keyboard();
+    pressKey(Qt::Key_Up);
+    EXPECT_EQ(t.prompter.texts(), QStringList{"出库日期: '2026/2/30' 不是有效的日期"});
+    EXPECT_EQ(keyboard(), editor);
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->text(), "2026/2/30");
+    EXPECT_EQ(g->currentIndex().row(), 1);
+    EXPECT_EQ(s.w.findChild<data::DataSet*>("adsMcxshp")->currentRow(), 1);
+    EXPECT_TRUE(column(c, second, "ckrq").isNull());
+
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    for (const char ch : QByteArray("2024/3/9"))
+        QTest::keyClick(keyboard(), ch);
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Up); // leaving the row stores it
+    EXPECT_EQ(column(c, second, "ckrq").toDateTime().date(), QDate(2024, 3, 9));
+    EXPECT_EQ(t.prompter.shown.size(), 1u);
 }
 
 // The unit takes the sale's boxes as they stand, saved or not; a joined
@@ -302,7 +361,7 @@ TEST_P(StoreSaleWindow, BarCodeWarningNamesTheOtherUnit) {
     s.press("btnSave");
     EXPECT_EQ(t.prompter.texts(),
               QStringList{QString("货物序号为%1条形码为TX-9的物品已经出库，不能重复出库，请查询检查！").arg(holder)});
-    EXPECT_EQ(column(c, unit, "txm").toString(), "tx-9 ");
+    EXPECT_EQ(column(c, unit, "txm").toString(), "tx-9"); // a scan's trailing blank is no part of the code
     c.exec("update hwgl set txm = 'TX-8' where hwid = ?", {holder});
     t.open();
     t.prompter.clear();

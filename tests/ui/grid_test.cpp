@@ -1,15 +1,21 @@
+#include "db/dates.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
 #include "ui/countbox.h"
 #include "ui/datagrid.h"
 #include "ui/fieldlink.h"
 #include "ui/guard.h"
+#include "ui/pending.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using testing_support::ScriptedPrompter;
@@ -136,4 +142,152 @@ TEST(Guard, ShowsErrorsWithTheirOwnTextAndAbortSilently) {
     EXPECT_FALSE(ui::guard([] { throw data::StaleRow(); }));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].kind, ScriptedPrompter::Kind::Message);
+}
+
+namespace {
+
+// Two issued units in an editable grid with a date cell, in a window whose
+// default button stores the current row, as a maintenance window's 保存 does.
+struct UnitGrid {
+    TestDb db;
+    ScriptedPrompter prompts;
+    data::DataSet list{db.conn()};
+    QDialog window;
+    ui::DataGrid* grid = nullptr;
+    QPushButton* save = nullptr;
+    int saves = 0;
+    UnitGrid() {
+        for (const char* txm : {"A001", "A002"})
+            db.conn().exec("insert into hwgl (hwmc, if_in, txm, ckrq) values ('X1', '出', ?, ?)",
+                           {QString::fromLatin1(txm), QDate(2024, 3, 1)});
+        list.setSql("select * from hwgl order by hwid");
+        list.setTable("hwgl", "hwid");
+        list.open();
+        grid = new ui::DataGrid(
+            list, {{"序号", "hwid", true}, {"条形码", "txm", false, {}, 0, true}, {"出库日期", "ckrq"}}, &window);
+        save = new QPushButton("保存 &s.", &window);
+        save->setDefault(true);
+        QObject::connect(save, &QPushButton::clicked, [this] {
+            ++saves;
+            ui::guard([this] {
+                if (!list.isEditing())
+                    list.edit();
+                list.post();
+            });
+        });
+        auto* l = new QVBoxLayout(&window);
+        l->addWidget(grid);
+        l->addWidget(save);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    // Opens the cell with a key, as a user starts typing, and types the rest.
+    QLineEdit* typeInto(int row, int col, const QString& text) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(row, col));
+        QTest::keyClick(grid, text.at(0).toLatin1());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return nullptr;
+        for (const QChar ch : text.mid(1))
+            QTest::keyClick(editor, ch.toLatin1());
+        return editor;
+    }
+    QString stored(const char* column, int hwid) {
+        return db.conn().scalar(QStringLiteral("select %1 from hwgl where hwid = ?").arg(column), {hwid}).toString();
+    }
+};
+
+} // namespace
+
+// A cell's text that is no date stays in its open cell, on its row, however
+// the user tries to leave it; mended, it is taken; Esc gives it up.
+TEST_P(DataGrid, ARefusedCellKeepsItsTextItsRowAndTheFocus) {
+    const struct {
+        const char* how;
+        std::function<void(UnitGrid&, QWidget* editor)> leave;
+    } leavings[] = {
+        {"Up", [](UnitGrid&, QWidget* e) { QTest::keyClick(e, Qt::Key_Up); }},
+        {"Down", [](UnitGrid&, QWidget* e) { QTest::keyClick(e, Qt::Key_Down); }},
+        {"Tab", [](UnitGrid&, QWidget* e) { QTest::keyClick(e, Qt::Key_Tab); }},
+        {"Return", [](UnitGrid&, QWidget* e) { QTest::keyClick(e, Qt::Key_Return); }},
+        {"a click on another line",
+         [](UnitGrid& g, QWidget*) {
+             const QRect cell = g.grid->visualRect(g.grid->model()->index(0, 1));
+             QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, {}, cell.center());
+         }},
+        {"a command", [](UnitGrid& g, QWidget*) { EXPECT_FALSE(ui::takePendingInput(&g.window)); }},
+    };
+    for (const auto& l : leavings) {
+        SCOPED_TRACE(l.how);
+        UnitGrid g;
+        QLineEdit* editor = g.typeInto(1, 2, "2026/2/30");
+        ASSERT_NE(editor, nullptr);
+        l.leave(g, editor);
+        QApplication::processEvents();
+        EXPECT_EQ(g.prompts.texts(), QStringList{"出库日期: '2026/2/30' 不是有效的日期"});
+        EXPECT_TRUE(g.grid->isEditing());
+        EXPECT_EQ(QApplication::focusWidget(), editor);
+        EXPECT_EQ(editor->text(), "2026/2/30");
+        EXPECT_EQ(g.grid->currentIndex(), g.grid->model()->index(1, 2));
+        EXPECT_EQ(g.list.currentRow(), 1);
+        EXPECT_EQ(g.saves, 0);
+
+        // Mended, Return takes it and stores the row.
+        editor->selectAll();
+        for (const char ch : QByteArray("2024/2/29"))
+            QTest::keyClick(editor, ch);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_FALSE(g.grid->isEditing());
+        EXPECT_EQ(g.saves, 1);
+        EXPECT_EQ(g.db.conn().scalar("select ckrq from hwgl where hwid = 2").toDateTime().date(), QDate(2024, 2, 29));
+        EXPECT_EQ(g.prompts.shown.size(), 1u);
+    }
+    // Esc gives the refused text up: the cell shows the row's date again.
+    UnitGrid g;
+    QLineEdit* editor = g.typeInto(1, 2, "2026/2/30");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(g.grid->isEditing());
+    EXPECT_EQ(g.grid->model()->index(1, 2).data().toString(), db::dates::toDisplay(QDate(2024, 3, 1)));
+    EXPECT_TRUE(g.window.isVisible());
+}
+
+// One Return after typing into a cell ends the cell and answers as the
+// window's default button does: the row is stored at once.
+TEST_P(DataGrid, OneReturnInACellStoresTheRowThroughTheDefaultButton) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        UnitGrid g;
+        QLineEdit* editor = g.typeInto(0, 1, "B777");
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(g.saves, 1);
+        EXPECT_FALSE(g.grid->isEditing());
+        EXPECT_FALSE(g.list.isEditing());
+        EXPECT_EQ(g.stored("txm", 1), "B777");
+        EXPECT_TRUE(g.prompts.shown.empty()) << g.prompts.last().toStdString();
+    }
+}
+
+// A scanned cell takes Latin input only and drops a scan's blanks and control
+// characters at either end.
+TEST_P(DataGrid, AScannedCellTakesTheCodeAsScanned) {
+    UnitGrid g;
+    QLineEdit* editor = g.typeInto(0, 1, "B");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->testAttribute(Qt::WA_InputMethodEnabled));
+    editor->setText(QStringLiteral(" \tB778\x1d "));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(g.stored("txm", 1), "B778");
+    // Not a scanned cell: taken as typed.
+    editor = g.typeInto(0, 2, "2");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->testAttribute(Qt::WA_InputMethodEnabled));
 }
