@@ -68,22 +68,6 @@ struct Window {
     }
 };
 
-QMap<QString, QString> sheetCells(const QString& file) {
-    QMap<QString, QString> cells;
-    QXmlStreamReader x(readZipMember(file, "xl/worksheets/sheet1.xml"));
-    QString ref;
-    while (!x.atEnd()) {
-        x.readNext();
-        if (!x.isStartElement())
-            continue;
-        if (x.name() == u"c")
-            ref = x.attributes().value("r").toString();
-        else if (x.name() == u"v" || x.name() == u"t")
-            cells[ref] = x.readElementText();
-    }
-    return cells;
-}
-
 } // namespace
 
 VELMORA_ON_EACH_ENGINE(ReturnsWindow);

@@ -1,6 +1,7 @@
 #include "support/zipread.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include <zlib.h>
 
@@ -55,4 +56,20 @@ QByteArray readZipMember(const QString& zipFile, const QString& member) {
         at += 46 + nameLen + extraLen + commentLen;
     }
     return {};
+}
+
+QMap<QString, QString> sheetCells(const QString& file) {
+    QMap<QString, QString> cells;
+    QXmlStreamReader x(readZipMember(file, "xl/worksheets/sheet1.xml"));
+    QString ref;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == u"c")
+            ref = x.attributes().value("r").toString();
+        else if (x.name() == u"v" || x.name() == u"t")
+            cells[ref] = x.readElementText();
+    }
+    return cells;
 }
