@@ -241,13 +241,13 @@ QString keptNames(const QString& database) {
 }
 
 // What a copy of this system lacks of the tables and columns its version
-// has, in words; empty when it lacks nothing. (Version 4 added hwll, version
-// 2 the models' key hwxh.xh_id; version 3 only widened a column.)
+// has, in words; empty when it lacks nothing. (Version 5 added dwxx, version 4
+// hwll, version 2 the models' key hwxh.xh_id; version 3 only widened a column.)
 QString lacking(db::Connection& conn, qint64 version) {
     QStringList missing;
     for (const core::schema::Table& t : core::schema::tables()) {
         const QString table = QString::fromLatin1(t.name);
-        if (version < 4 && table == QLatin1String("hwll"))
+        if ((version < 4 && table == QLatin1String("hwll")) || (version < 5 && table == QLatin1String("dwxx")))
             continue;
         QStringList has;
         for (auto st = conn.prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)); st->step();)

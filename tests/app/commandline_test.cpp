@@ -142,7 +142,8 @@ TEST(CommandLine, BothProgramsSpeakChineseOnly) {
                                       "conf",
                                       "XDG_STATE_HOME",
                                       "state",
-                                      "log"};
+                                      "log",
+                                      "salvage"};
     const QString texts[] = {files::newdb::usage(), files::newdb::version(), app::helpText(), app::versionText()};
     for (const QString& text : texts) {
         for (auto it = word.globalMatch(text); it.hasNext();) {

@@ -338,9 +338,14 @@ TEST(Copies, ARestoreRefusesACopyThatLacksATableOrAColumnOfItsVersionNamingTheCo
         {"nohistory.mdb", {"drop table hwll"}, "数据表 hwll"},
         {"noremark.mdb", {"alter table hwgl drop column remark"}, "数据表 hwgl 的列 remark（备注）"},
         {"twomissing.mdb", {"drop table jxs", "drop table area"}, "数据表 jxs、数据表 area"},
-        // Version 3 had no history yet, but its models.
-        {"old.mdb", {"drop table hwxh", "drop table hwll", "pragma user_version = 3"}, "数据表 hwxh"},
-        {"oldgood.mdb", {"drop table hwll", "pragma user_version = 3"}, ""},
+        // Version 3 had no history nor company's details yet, but its models.
+        {"old.mdb",
+         {"drop table hwxh", "drop table hwll", "drop table dwxx", "pragma user_version = 3"},
+         "数据表 hwxh"},
+        {"oldgood.mdb", {"drop table hwll", "drop table dwxx", "pragma user_version = 3"}, ""},
+        // Version 4 had the history but not the company's details.
+        {"four.mdb", {"drop table dwxx", "pragma user_version = 4"}, ""},
+        {"fournohistory.mdb", {"drop table dwxx", "drop table hwll", "pragma user_version = 4"}, "数据表 hwll"},
     };
     for (const auto& c : cases) {
         const QString file = dir.filePath(c.name);

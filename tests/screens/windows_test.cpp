@@ -197,12 +197,12 @@ const std::vector<Window>& windows() {
 
 } // namespace
 
-TEST(EveryWindow, AllTwentyTwoAreHere) {
+TEST(EveryWindow, AllTwentyThreeAreHere) {
     QStringList names;
     for (const Window& w : windows())
         names << w.name;
     names.removeDuplicates();
-    EXPECT_EQ(names.size(), 22);
+    EXPECT_EQ(names.size(), 23);
 }
 
 // Opened, each window puts the focus into the first box a user types into,
