@@ -143,6 +143,8 @@ public:
                       const std::function<void(int stored)>& progress = {});
     // Stores a pending change or drops an untouched new row, as leaving the row does.
     void checkBrowseMode();
+    // Throws DataError when the list is not open.
+    void requireOpen() const;
 
     // An input that holds typed text for a field of the current row until the
     // user is done with it (a number or a date is converted only then). Storing
@@ -217,7 +219,6 @@ private:
     void moveTo(int row);
     void insertIntoTable();
     void updateTable();
-    void requireOpen() const;
 
     db::Connection& conn_;
     QString sql_;

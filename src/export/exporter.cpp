@@ -85,7 +85,10 @@ bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, c
         bool date = false;
     };
     std::vector<Source> sources(n);
-    list.first();
+    // A pending change is stored (an untouched new row dropped) first, as
+    // leaving the row would: every row goes to the sheet as stored.
+    list.requireOpen();
+    list.checkBrowseMode();
     for (int c = 0; c < n; ++c) {
         Source& s = sources[c];
         s.field = list.fieldIndex(layout.columns[c].field);
@@ -95,29 +98,25 @@ bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, c
         }
     }
 
+    // Rows are read by their index: the current row stays where the user
+    // left it, and nothing that follows it (a grid, the inputs) hears of the walk.
     const int total = list.count();
-    int row = 4;
-    while (!list.isEmpty() && !list.eof()) {
-        const int at = list.currentRow();
-        const bool asStored = !list.isEditing();
+    for (int at = 0; at < total; ++at) {
+        const int row = at + 4;
         for (int c = 0; c < n; ++c) {
             const Source& s = sources[c];
             if (s.field < 0)
                 continue;
-            if (s.stored && asStored)
+            if (s.stored)
                 sheet.putStored(row, c + 1, list.storedCell(at, s.field), s.date);
             else
-                sheet.putCell(row, c + 1, list.value(s.field));
+                sheet.putCell(row, c + 1, list.value(at, s.field));
         }
-        ++row;
-        if (progress && (row - 4) % kProgressStep == 0 && !progress(row - 4, total)) {
+        if (progress && (at + 1) % kProgressStep == 0 && !progress(at + 1, total)) {
             sheet.discard();
-            list.first();
             return false;
         }
-        list.next();
     }
-    list.first();
     try {
         sheet.release();
     } catch (const NotShown& kept) {

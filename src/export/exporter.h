@@ -69,10 +69,10 @@ extern const char* const kCaption;         // "Velmora软件"
 using Progress = std::function<bool(int done, int total)>;
 
 // Writes the title, the headers and every row of the list into the sheet,
-// moving the list with its own navigation (a pending edit is stored or an
-// untouched new row dropped on the way to the first row); the first row is
-// current afterwards. When the spreadsheet cannot start, shows the error box
-// and returns with nothing written and the list not moved; when the workbook
+// reading the rows by index: a pending edit is stored or an untouched new row
+// dropped first, as leaving the row does, and the current row does not move.
+// When the spreadsheet cannot start, shows the error box and returns with
+// nothing written and the list left as it was; when the workbook
 // was kept in a file nothing could show, the error box names that file.
 // Returns false only when progress cancelled the export (the sheet is discarded).
 bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, const Progress& progress = {});

@@ -3,13 +3,9 @@
 #include "db/dates.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -46,47 +42,6 @@ constexpr double kLinePoints = 16.5;
 // A column's width in pixels for its width in characters (the default font's
 // digits are 7 pixels wide, and a column has 5 pixels of padding).
 int columnPixels(int characters) { return characters * 7 + 5; }
-
-const QString kXlsxMime = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
-
-// A handler for the mime type in some mimeinfo.cache of the XDG data folders.
-bool mimeCacheHasHandler() {
-    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        QFile f(dir + QStringLiteral("/mimeinfo.cache"));
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        const QByteArray key = kXlsxMime.toUtf8() + '=';
-        while (!f.atEnd()) {
-            const QByteArray line = f.readLine().trimmed();
-            if (line.startsWith(key) && line.size() > key.size())
-                return true;
-        }
-    }
-    return false;
-}
-
-bool systemCanOpen() {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-        return false;
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (!xdgMime.isEmpty()) {
-        QProcess p;
-        p.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), kXlsxMime});
-        if (p.waitForFinished(3000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty())
-            return true;
-    }
-    return mimeCacheHasHandler();
-}
-
-// Where a user finds the workbook again, also when nothing could show it.
-QString systemFolder() {
-    for (const auto place : {QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation}) {
-        const QString dir = QStandardPaths::writableLocation(place);
-        if (!dir.isEmpty() && QDir().mkpath(dir) && QFileInfo(dir).isWritable())
-            return dir;
-    }
-    return QDir::tempPath();
-}
 
 // Days since 1899-12-30, the spreadsheet's day zero (valid from March 1900 on).
 double serialDate(const QDateTime& dt) {
@@ -153,16 +108,6 @@ int displayWidth(std::string_view utf8) {
         width += wide ? 2 : 1;
     }
     return width;
-}
-
-Desktop systemDesktop() {
-    return {systemCanOpen, [](const QString& file) { return QDesktopServices::openUrl(QUrl::fromLocalFile(file)); },
-            systemFolder};
-}
-
-Desktop& desktop() {
-    static Desktop d = systemDesktop();
-    return d;
 }
 
 QString excelDateFormat(const QString& qt, bool withTime) {

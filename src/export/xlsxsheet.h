@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/desktop.h"
 #include "export/exporter.h"
 
 #include <QByteArray>
@@ -15,22 +16,6 @@ struct lxw_worksheet;
 struct lxw_format;
 
 namespace exporting {
-
-// The desktop around an export; tests replace its members.
-struct Desktop {
-    // Whether some application can show an .xlsx file; asked when the file is written.
-    std::function<bool()> canOpen;
-    // Shows the finished file; false when the desktop refused.
-    std::function<bool(const QString& file)> open;
-    // The folder exports are written into, and kept in when nothing shows them.
-    std::function<QString()> folder;
-};
-
-// xdg-open with a registered .xlsx handler, QDesktopServices, the documents
-// folder (else the home folder; the temporary folder only when neither can be written).
-Desktop systemDesktop();
-// The desktop exportToSpreadsheet uses (initially systemDesktop()).
-Desktop& desktop();
 
 // The Excel number format for the short date format, with or without the time of day.
 QString excelDateFormat(const QString& qtDateFormat, bool withTime);

@@ -109,8 +109,5 @@ void ThwllFrm::btnSaveClick() {
 }
 
 void ThwllFrm::BitBtn2Click() {
-    ui::guard([&] {
-        data::ControlsDisabled quiet(adsHwll_);
-        exporting::exportToSpreadsheet(this, adsHwll_, exporting::unitHistoryLayout());
-    });
+    ui::guard([&] { exporting::exportToSpreadsheet(this, adsHwll_, exporting::unitHistoryLayout()); });
 }

@@ -240,9 +240,6 @@ void TckmxFrm::BitBtn2Click() {
         // still listen: one that is refused stays in its box.
         if (adsHwgl_.isOpen())
             adsHwgl_.checkBrowseMode();
-        // The walk over the list moves its current row: the grid and the
-        // thirteen inputs follow once at the end, not at every unit.
-        data::ControlsDisabled quiet(adsHwgl_);
         exporting::exportToSpreadsheet(this, adsHwgl_, exporting::goodsListLayout());
     });
 }

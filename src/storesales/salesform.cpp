@@ -542,14 +542,7 @@ void SalesForm::BitBtn3Click() {
         // A pending change is stored (a typed text taken) while the boxes still
         // listen: one that is refused stays in its box.
         adsMcxs_.checkBrowseMode();
-        {
-            // The walk moves through every sale; the user sees only where it ends,
-            // so neither the boxes nor the units follow it on the way.
-            Raised held(unitsHeld_);
-            data::ControlsDisabled quiet(adsMcxs_);
-            exporting::exportToSpreadsheet(this, adsMcxs_, exporting::storeSalesLayout());
-        }
-        adsMcxsAfterScroll();
+        exporting::exportToSpreadsheet(this, adsMcxs_, exporting::storeSalesLayout());
     });
 }
 

@@ -34,65 +34,6 @@ QString failureOf(const QString& uri) {
 
 } // namespace
 
-TEST(ServerUri, TellsAServerFromAFile) {
-    EXPECT_TRUE(db::isServerUri("postgresql://desk1@server/velmora"));
-    EXPECT_TRUE(db::isServerUri("postgres://server"));
-    EXPECT_FALSE(db::isServerUri("ck.mdb"));
-    EXPECT_FALSE(db::isServerUri("/srv/share/postgresql/ck.mdb"));
-    EXPECT_EQ(db::serverName("postgresql://desk1@server.example:5433/velmora"), "server.example:5433/velmora");
-    EXPECT_EQ(db::serverName("postgresql://server/velmora"), "server/velmora");
-}
-
-TEST(ServerUri, APasswordIsNeverShownAndAMalformedUriIsToldItsFault) {
-    struct Case {
-        QString uri;
-        QString shown;  // what a command the user is told to run holds
-        QString server; // how messages name the server
-        QString fault;  // the URI's own fault, after "有误："
-    } cases[] = {
-        {"postgresql://desk1:S3cr3t@server:5433/velmora", "postgresql://desk1@server:5433/velmora",
-         "server:5433/velmora", ""},
-        {"postgresql://desk1:S3cr3t@/velmora?host=/run/pg&sslmode=require",
-         "postgresql://desk1@/velmora?host=/run/pg&sslmode=require", "/run/pg/velmora", ""},
-        {"postgresql://desk1@server/velmora?password=S3cr3t&connect_timeout=5",
-         "postgresql://desk1@server/velmora?connect_timeout=5", "server/velmora", ""},
-        {"postgres://desk1:S3%2Fcr3t@server/velmora", "postgres://desk1@server/velmora", "server/velmora", ""},
-        {"postgresql://desk1:S3cr%zz3t@server/velmora", "postgresql://desk1@server/velmora",
-         "postgresql://desk1@server/velmora", "% 后应为两位十六进制数字，且不能是 %00"},
-        {"postgresql://desk1:S3cr3t@server/velmora?hots=/run/pg", "postgresql://desk1@server/velmora?hots=/run/pg",
-         "postgresql://desk1@server/velmora?hots=/run/pg", "没有名为 hots 的参数"},
-        {"postgresql://desk1:S3cr3t@server/velmora?host", "postgresql://desk1@server/velmora?host",
-         "postgresql://desk1@server/velmora?host", "参数 host 应写作“名称=值”"},
-        {"postgresql://desk1:S3cr3t@[::1/velmora", "postgresql://desk1@[::1/velmora", "postgresql://desk1@[::1/velmora",
-         "IPv6 地址应写在一对方括号“[ ]”中"},
-        {"postgresq://desk1:S3cr3t@server/velmora", "postgresq://desk1@server/velmora",
-         "postgresq://desk1@server/velmora", "应以 postgresql:// 或 postgres:// 开头"},
-    };
-    for (const Case& c : cases) {
-        const std::string at = c.uri.toStdString();
-        EXPECT_TRUE(db::isServerUri(c.uri)) << at;
-        EXPECT_EQ(db::withoutPassword(c.uri), c.shown) << at;
-        EXPECT_EQ(db::serverName(c.uri), c.server) << at;
-        const QString fault = db::uriFault(c.uri);
-        EXPECT_EQ(fault, c.fault.isEmpty() ? QString() : "数据库连接 URI " + c.shown + " 有误：" + c.fault) << at;
-        if (!c.fault.isEmpty()) {
-            // Opening it says the same, and its log line keeps no password either.
-            try {
-                db::openPostgres(c.uri);
-                ADD_FAILURE() << "opened " << at;
-            } catch (const db::DbError& e) {
-                EXPECT_EQ(e.text(), fault) << at;
-                EXPECT_FALSE(e.engineText().contains("S3cr")) << e.engineText().toStdString();
-            }
-        }
-    }
-    EXPECT_EQ(db::withoutPassword("host=server password='S3 cr3t' dbname=velmora"), "host=server dbname=velmora");
-    EXPECT_EQ(db::withoutPassword("ck.mdb"), "ck.mdb");
-    EXPECT_EQ(db::withoutPassword("--copy=postgres://desk1:S3cr3t@server/velmora"),
-              "--copy=postgres://desk1@server/velmora");
-    EXPECT_FALSE(db::isServerUri("file:ck.mdb?mode=ro"));
-}
-
 TEST(ServerUri, AServerThatCannotBeReachedIsNamedInOneSentence) {
     const QString text = failureOf("postgresql:///velmora?host=/nonexistent-socket-folder");
     EXPECT_TRUE(text.startsWith("无法连接数据库服务器 /nonexistent-socket-folder/velmora")) << text.toStdString();

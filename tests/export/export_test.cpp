@@ -193,16 +193,19 @@ TEST(ExportWalk, NullFieldGivesEmptyCellAndTheRestOfTheRowIsWritten) {
     EXPECT_EQ(sheet.text(4, 12), "待检");
 }
 
-TEST(ExportWalk, WalksTheListRowByRowAndLeavesTheFirstRowCurrent) {
+TEST(ExportWalk, ReadsEveryRowWithoutMovingTheCurrentRow) {
     Goods g(4);
     g.list.setCurrentRow(2);
     std::vector<int> seen;
     QObject::connect(&g.list, &data::DataSet::currentRowChanged, [&](int r) { seen.push_back(r); });
     RecordingSheet sheet;
     exporting::exportList(g.list, exporting::goodsListLayout(), sheet);
-    // What the window does on a row change happens for every row, then back to the first.
-    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 0}));
-    EXPECT_EQ(g.list.currentRow(), 0);
+    // Nothing a window does on a row change happens: the rows are read by index.
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(g.list.currentRow(), 2);
+    EXPECT_EQ(sheet.lastRow(), 4 + 3);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(sheet.text(i + 3, 1), QString::number(i));
 }
 
 TEST(ExportWalk, PendingEditIsStoredAndExported) {
@@ -214,6 +217,7 @@ TEST(ExportWalk, PendingEditIsStoredAndExported) {
     EXPECT_EQ(g.storedRemark(2), "已改");
     EXPECT_EQ(sheet.text(5, 12), "已改");
     EXPECT_FALSE(g.list.isEditing());
+    EXPECT_EQ(g.list.currentRow(), 1);
 }
 
 TEST(ExportWalk, UntouchedNewRowIsDroppedButAPresetOneIsStored) {
@@ -257,13 +261,14 @@ TEST(ExportWalk, LaterFailureEndsTheExportWhereItWas) {
     RecordingSheet sheet;
     sheet.failAtRow = 6; // the third record
     EXPECT_THROW(exporting::exportList(g.list, exporting::goodsListLayout(), sheet), exporting::SpreadsheetError);
-    EXPECT_EQ(g.list.currentRow(), 2);
+    EXPECT_EQ(g.list.currentRow(), 0); // the list never moved
     EXPECT_FALSE(sheet.calls.contains("release"));
     EXPECT_EQ(sheet.lastRow(), 5);
 }
 
-TEST(ExportWalk, CancelDiscardsTheSheetAndReturnsToTheFirstRow) {
+TEST(ExportWalk, CancelDiscardsTheSheetAndLeavesTheCurrentRow) {
     Goods g(1200);
+    g.list.setCurrentRow(700);
     RecordingSheet sheet;
     std::vector<int> reports;
     const bool done = exporting::exportList(g.list, exporting::goodsListLayout(), sheet, [&](int n, int total) {
@@ -275,7 +280,7 @@ TEST(ExportWalk, CancelDiscardsTheSheetAndReturnsToTheFirstRow) {
     EXPECT_EQ(reports, (std::vector<int>{500, 1000}));
     EXPECT_EQ(sheet.calls.last(), "discard");
     EXPECT_FALSE(sheet.calls.contains("release"));
-    EXPECT_EQ(g.list.currentRow(), 0);
+    EXPECT_EQ(g.list.currentRow(), 700);
 }
 
 // Rows a window holds in memory (the stock summary's): the same frame and

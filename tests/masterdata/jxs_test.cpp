@@ -148,7 +148,7 @@ TEST(DealerWindow, DeleteAsksAndActsOnItsOwnPageOnly) {
     EXPECT_EQ(s.w.dealers().count(), 1);
 }
 
-TEST(DealerWindow, ExcelExportsEachPageWithItsLayoutAndEndsOnTheFirstRow) {
+TEST(DealerWindow, ExcelExportsEachPageWithItsLayoutAndKeepsTheCurrentRow) {
     Partners t;
     FakeDesktop desk;
     t.add("杭州数码港", "jx");
@@ -163,7 +163,7 @@ TEST(DealerWindow, ExcelExportsEachPageWithItsLayoutAndEndsOnTheFirstRow) {
     ASSERT_EQ(desk.opened.size(), 2);
     EXPECT_TRUE(QFileInfo(desk.opened[0]).fileName().contains("经销商信息")) << desk.opened[0].toStdString();
     EXPECT_TRUE(QFileInfo(desk.opened[1]).fileName().contains("卖场信息")) << desk.opened[1].toStdString();
-    EXPECT_EQ(s.w.dealers().currentRow(), 0);
+    EXPECT_EQ(s.w.dealers().currentRow(), 1);
     EXPECT_EQ(rows(t.db.conn(), "select linker from jxs where id = 2"), QStringList({"李四"}));
 }
 

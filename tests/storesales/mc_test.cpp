@@ -450,20 +450,21 @@ TEST_P(StoreSaleWindow, CloseDiscardsAndSaveRefusesWhatDoesNotFit) {
     EXPECT_EQ(rows(c, "select khxm from mcxs"), QStringList{"张三"});
 }
 
-// Export walks every sale with the store-sales layout; afterwards the first
-// sale is current with its units shown.
-TEST_P(StoreSaleWindow, ExportEndsOnTheFirstSale) {
+// Export reads every sale with the store-sales layout; the sale the window
+// shows stays current, with its own units.
+TEST_P(StoreSaleWindow, ExportKeepsTheCurrentSale) {
     Entry t;
     auto& c = t.db.conn();
-    const qint64 first = addSale(c, "张三");
-    addSale(c, "李四");
-    const qint64 unit = addUnit(c, "XH-1", {}, "出", "TX-1", first);
+    addSale(c, "张三");
+    const qint64 newest = addSale(c, "李四");
+    const qint64 unit = addUnit(c, "XH-1", {}, "出", "TX-1", newest);
     FakeDesktop desk;
     auto& s = t.open();
+    const int current = s.w.sales().currentRow();
     s.press("BitBtn3");
     EXPECT_TRUE(QFile::exists(desk.last())) << desk.last().toStdString();
-    EXPECT_EQ(s.w.sales().currentRow(), 0);
-    EXPECT_EQ(s.get<QLineEdit>("edtKhxm")->text(), "张三");
+    EXPECT_EQ(s.w.sales().currentRow(), current);
+    EXPECT_EQ(s.get<QLineEdit>("edtKhxm")->text(), "李四");
     EXPECT_EQ(s.w.units().value("hwid").toInt(), unit);
     EXPECT_TRUE(t.prompter.shown.empty()) << t.prompter.last().toStdString();
 }

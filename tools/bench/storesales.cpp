@@ -98,8 +98,7 @@ exporting::Desktop intoFolder(const QString& dir, QString& written) {
 
 } // namespace
 
-// "Excel" in the window: the walk with the units' refresh held back, the
-// progress dialog shown.
+// "Excel" in the window: every sale read by index, the progress dialog shown.
 BENCH_CASE("storesales-export-10k") {
     auto c = salesFile(ctx);
     bench::QuietPrompter prompter;
@@ -115,7 +114,9 @@ BENCH_CASE("storesales-export-10k") {
            " units_listed=" + std::to_string(w.units().count()) + " messages=" + std::to_string(prompter.messages);
 }
 
-// The same walk with the units read again for every sale on the way.
+// The same walk without the button. It once moved the list, so that the units
+// were read again for every sale on the way; the export now reads rows by
+// index, and this is the walk alone.
 BENCH_CASE("storesales-export-10k-refreshing") {
     auto c = salesFile(ctx);
     TmcFrm w(*c);
