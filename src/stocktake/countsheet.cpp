@@ -1,9 +1,13 @@
 #include "stocktake/countsheet.h"
 
 #include "db/dates.h"
+#include "db/errors.h"
+#include "print/barcode.h"
 #include "print/sheet.h"
 
 #include <QDate>
+#include <QPainter>
+#include <QPrinter>
 
 namespace stocktake {
 
@@ -53,6 +57,52 @@ print::Job countSheetJob(const units::Count& count, const std::vector<units::Cou
             return {};
         };
         return s.render(printer, progress);
+    };
+    return job;
+}
+
+print::Job shelfLabelsJob(const std::vector<units::CountLine>& lines) {
+    print::Job job;
+    job.kind = QStringLiteral("list");
+    job.title = QStringLiteral("货架标签");
+    job.name = print::fileNamePart(
+        QStringLiteral("货架标签-%1").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    job.render = [lines](QPrinter& printer, const print::Progress& progress) {
+        const QRectF area = printer.pageLayout().paintRectPixels(printer.resolution());
+        QPainter p;
+        if (!p.begin(&printer))
+            throw db::Error(QStringLiteral("不能打印货架标签"));
+        print::Canvas c(printer, &p, area.width(), area.height());
+        const double w = c.mm(40), h = c.mm(30);
+        const int across = std::max(1, static_cast<int>(c.width() / w));
+        const int down = std::max(1, static_cast<int>(c.height() / h));
+        const int perPage = across * down;
+        const int count = static_cast<int>(lines.size());
+        const int pages = std::max(1, (count + perPage - 1) / perPage);
+        p.setPen(QPen(Qt::lightGray, c.mm(0.1)));
+        for (int i = 0; i < count; ++i) {
+            if (i && i % perPage == 0) {
+                if (progress && !progress(i / perPage, pages))
+                    return false;
+                printer.newPage();
+            }
+            const units::CountLine& l = lines[static_cast<size_t>(i)];
+            const double left = (i % perPage % across) * w, top = (i % perPage / across) * h;
+            p.drawRect(QRectF(left, top, w, h)); // where to cut
+            const print::Barcode code = print::Barcode::code128(l.model);
+            double y = top + c.mm(2);
+            if (!code.isEmpty()) {
+                const double module = c.mm(print::moduleWidthMm(code, 38));
+                const double x = left + (w - code.modules() * module) / 2;
+                code.draw(p, QPointF(x, y), module, c.mm(12));
+                y += c.mm(13);
+            }
+            y += c.text(l.model, left + c.mm(1), y, w - c.mm(2), print::printFont(9, true), Qt::AlignHCenter);
+            c.text(l.name, left + c.mm(1), y, w - c.mm(2), print::printFont(7), Qt::AlignHCenter);
+        }
+        if (progress)
+            progress(pages, pages);
+        return true;
     };
     return job;
 }

@@ -112,12 +112,14 @@ TpdFrm::TpdFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), conn_(c
     cbxBlind->setObjectName(QStringLiteral("cbxBlind"));
     cbxBlind->setChecked(true);
     btnPrint = ui::button(QStringLiteral("打印盘点表"), QStringLiteral("btnPrint"), this);
+    btnLabels = ui::button(QStringLiteral("打印货架标签"), QStringLiteral("btnLabels"), this);
     btnFinish = ui::button(QStringLiteral("完成盘点"), QStringLiteral("btnFinish"), this);
     btnAbandon = ui::button(QStringLiteral("作废"), QStringLiteral("btnAbandon"), this);
     btnClose = ui::button(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     auto* actions = new QHBoxLayout;
     actions->addWidget(cbxBlind);
     actions->addWidget(btnPrint);
+    actions->addWidget(btnLabels);
     actions->addStretch();
     actions->addWidget(btnFinish);
     actions->addWidget(btnAbandon);
@@ -149,6 +151,7 @@ TpdFrm::TpdFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), conn_(c
     connect(btnScan, &QPushButton::clicked, this, &TpdFrm::edtScanReturn);
     connect(btnUndo, &QPushButton::clicked, this, &TpdFrm::btnUndoClick);
     connect(btnPrint, &QPushButton::clicked, this, &TpdFrm::btnPrintClick);
+    connect(btnLabels, &QPushButton::clicked, this, &TpdFrm::btnLabelsClick);
     connect(btnFinish, &QPushButton::clicked, this, &TpdFrm::btnFinishClick);
     connect(btnAbandon, &QPushButton::clicked, this, &TpdFrm::btnAbandonClick);
     connect(btnExcel, &QPushButton::clicked, this, &TpdFrm::btnExcelClick);
@@ -185,7 +188,8 @@ void TpdFrm::load() {
     btnNew->setEnabled(!counting);
     cmbType->setEnabled(!counting);
     edtBz->setEnabled(!counting);
-    for (QWidget* w : std::initializer_list<QWidget*>{edtScan, btnScan, btnUndo, btnPrint, btnFinish, btnAbandon})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edtScan, btnScan, btnUndo, btnPrint, btnLabels, btnFinish, btnAbandon})
         w->setEnabled(counting);
     lstScans->clear();
     if (counting)
@@ -317,6 +321,13 @@ void TpdFrm::btnPrintClick() {
             return;
         if (const std::optional<units::Count> c = take_.count(count_))
             print::printing().run(stocktake::countSheetJob(*c, take_.lines(count_), cbxBlind->isChecked()), this);
+    });
+}
+
+void TpdFrm::btnLabelsClick() {
+    ui::guard([&] {
+        if (count_)
+            print::printing().run(stocktake::shelfLabelsJob(take_.lines(count_)), this);
     });
 }
 

@@ -38,6 +38,8 @@ public slots:
     void btnUndoClick();
     // The count sheet, blind or filled, through the preview.
     void btnPrintClick();
+    // The models' shelf labels with their bar codes.
+    void btnLabelsClick();
     void btnFinishClick();
     void btnAbandonClick();
     void btnExcelClick();
@@ -68,6 +70,7 @@ private:
     QTableWidget* dbgLines = nullptr;
     QCheckBox* cbxBlind = nullptr;
     QPushButton* btnPrint = nullptr;
+    QPushButton* btnLabels = nullptr;
     QPushButton* btnFinish = nullptr;
     QPushButton* btnAbandon = nullptr;
     QTableWidget* dbgCounts = nullptr;

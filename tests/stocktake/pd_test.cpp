@@ -139,6 +139,20 @@ TEST_P(StockTakeWindow, TheCountSheetPrintsBlindOrFilled) {
     EXPECT_TRUE(holds(filled, "ThinkPad E14 联想笔记本 2 1 -1")) << filled.toStdString();
 }
 
+// The shelf labels carry each model's code as a bar code a scanner reads.
+TEST_P(StockTakeWindow, TheShelfLabelsCarryTheModelsCodesAsBarCodes) {
+    NEED_TOOLS("pdftotext", "pdftoppm", "zbarimg");
+    Window t;
+    PdfPrinting printing;
+    t.screen->press("btnNew");
+    t.screen->press("btnLabels");
+    ASSERT_EQ(printing.files.size(), 1);
+    QStringList codes = scanned(printing.last()).split('\n');
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{"CODE-128:P-100", "CODE-128:ThinkPad E14"}));
+    EXPECT_TRUE(holds(pdfText(printing.last()), "激光打印机")) << pdfText(printing.last()).toStdString();
+}
+
 // A picture of the window in the middle of a count, for looking at it: run
 // with --gtest_also_run_disabled_tests; it lands in shots/ of the checkout.
 TEST(StockTakeShots, DISABLED_ACountInProgress) {
