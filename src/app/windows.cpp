@@ -16,6 +16,7 @@
 #include "queries/query.h"
 #include "reports/kchz.h"
 #include "stockin/rkgl.h"
+#include "stocktake/pd.h"
 #include "storesales/mc.h"
 #include "storesales/querymc.h"
 #include "ui/prompter.h"
@@ -69,7 +70,7 @@ Openers windowOpeners(db::Connection& conn) {
         {QStringLiteral("nMcxs"), modal<TmcFrm>(conn)},      {QStringLiteral("nMccx"), modeless<TquerymcFrm>(conn)},
         {QStringLiteral("nHwll"), modeless<ThwllFrm>(conn)}, {QStringLiteral("nKchz"), modeless<TkchzFrm>(conn)},
         {QStringLiteral("nDwxx"), modal<TdwxxFrm>(conn)},    {QStringLiteral("nBackup"), backupCommand(conn)},
-        {QStringLiteral("nTh"), returnsWindow(conn)},
+        {QStringLiteral("nTh"), returnsWindow(conn)},        {QStringLiteral("nPd"), modeless<TpdFrm>(conn)},
     };
 }
 

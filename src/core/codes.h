@@ -35,6 +35,8 @@ enum class UnitEvent {
     Deletion,    // 删除: deleted
     // 退货: brought back by its customer after it was issued or sold, with the reason
     CustomerReturn,
+    StockGain, // 盘盈: found on the shelf by a stock-take beyond the books, taken in
+    StockLoss, // 盘亏: missing from the shelf at a stock-take, taken out of stock
 };
 inline QString eventText(UnitEvent e) {
     switch (e) {
@@ -47,6 +49,8 @@ inline QString eventText(UnitEvent e) {
     case UnitEvent::Correction: return QStringLiteral("修改");
     case UnitEvent::Deletion: return QStringLiteral("删除");
     case UnitEvent::CustomerReturn: return QStringLiteral("退货");
+    case UnitEvent::StockGain: return QStringLiteral("盘盈");
+    case UnitEvent::StockLoss: return QStringLiteral("盘亏");
     }
     return {};
 }

@@ -20,13 +20,26 @@ const std::vector<Command>& commands() {
 
 const std::vector<Command>& moreCommands() {
     static const std::vector<Command> c = {
-        {"nTh", "N2", "出库", "退货", "jxsck", "mcxs"},
-        {"nHwll", "N3", "查询修改", "货物履历", "jxcx"},
-        {"nKchz", "N3", "查询修改", "库存汇总", "jxcx"},
-        {"nDwxx", "N4", "代码维护", "单位信息", "czy"},
-        {"nBackup", "N4", "代码维护", "备份数据库...", "czy"},
+        {"nTh", "N2", "出库", "退货", "jxsck", "mcxs"},  {"nHwll", "N3", "查询修改", "货物履历", "jxcx"},
+        {"nKchz", "N3", "查询修改", "库存汇总", "jxcx"}, {"nPd", "N3", "查询修改", "盘点", "pd"},
+        {"nDwxx", "N4", "代码维护", "单位信息", "czy"},  {"nBackup", "N4", "代码维护", "备份数据库...", "czy"},
     };
     return c;
+}
+
+const std::vector<Command>& rights() {
+    static const std::vector<Command> r = [] {
+        std::vector<Command> all = commands();
+        for (const Command& c : moreCommands()) {
+            bool own = true;
+            for (const Command& t : all)
+                own = own && qstrcmp(t.column, c.column) != 0;
+            if (own)
+                all.push_back(c);
+        }
+        return all;
+    }();
+    return r;
 }
 
 } // namespace core

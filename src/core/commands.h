@@ -25,8 +25,12 @@ struct Command {
 const std::vector<Command>& commands();
 
 // Further items of the menus, each placed after the ten in the menu it names
-// and gated by the right of one of the ten, or of either of two (the operator
-// window shows no right column of its own for them).
+// and gated by the right of one of the ten, or of either of two, or by a right
+// of its own (盘点).
 const std::vector<Command>& moreCommands();
+
+// The commands with a right column of their own, in the order the operator
+// window shows them: the ten, then the later ones.
+const std::vector<Command>& rights();
 
 } // namespace core

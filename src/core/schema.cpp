@@ -80,6 +80,7 @@ const std::vector<Table>& tables() {
           {"cplb", Kind::Text, 2, "产品类别"},
           {"cpxh", Kind::Text, 2, "产品型号"},
           {"czy", Kind::Text, 2, "操作员"},
+          {"pd", Kind::Text, 2, "盘点", false},
           {"password", Kind::Text, 128, "密码"}}},
         {"area", {{"area_name", Kind::Text, 20, "地区"}}},
         // The history of the goods units: one row for every change of a unit,
@@ -106,6 +107,40 @@ const std::vector<Table>& tables() {
           {"dwmc", Kind::Text, 60, "单位名称"},
           {"address", Kind::Text, 100, "地址"},
           {"tel", Kind::Text, 50, "电话"}},
+         false},
+        // A count of the stock: of the whole warehouse (type_name empty) or of
+        // one category; zt is 进行中, 完成 or 作废.
+        {"pd",
+         {{"pdid", Kind::Key, 0, "盘点号"},
+          {"ksrq", Kind::Date, 0, "开始时间"},
+          {"jsrq", Kind::Date, 0, "结束时间"},
+          {"op_code", Kind::Text, 6, "操作代码"},
+          {"op_name", Kind::Text, 8, "操作员"},
+          {"zt", Kind::Text, 6, "状态"},
+          {"type_name", Kind::Text, 20, "类别"},
+          {"bz", Kind::Text, 100, "备注"}},
+         false},
+        // A count's line per model: in stock at the start, counted (scans and
+        // typed counts), in stock at the finish and the difference then.
+        {"pdmx",
+         {{"mxid", Kind::Key, 0, "序号"},
+          {"pdid", Kind::Integer, 0, "盘点号"},
+          {"hwmc", Kind::Text, 30, "货物型号"},
+          {"zmsl", Kind::Integer, 0, "账面"},
+          {"spsl", Kind::Integer, 0, "实盘"},
+          {"jssl", Kind::Integer, 0, "结束时账面"},
+          {"cy", Kind::Integer, 0, "差异"},
+          // When 实盘 was last typed: a move of the model before it is taken as confirmed.
+          {"qrsj", Kind::Date, 0, "确认时间"}},
+         false},
+        // Every scan into a count, so that a desk can take back its own last one.
+        {"pdsm",
+         {{"smid", Kind::Key, 0, "序号"},
+          {"pdid", Kind::Integer, 0, "盘点号"},
+          {"hwmc", Kind::Text, 30, "货物型号"},
+          {"smsj", Kind::Date, 0, "时间"},
+          {"op_code", Kind::Text, 6, "操作代码"},
+          {"gzz", Kind::Text, 255, "工作站"}},
          false},
     };
     return t;
@@ -155,6 +190,9 @@ const std::vector<Index>& indexes() {
         {"hwll_hwid", "hwll", "hwid", false},
         {"hwll_txm", "hwll", "txm", false},
         {"hwll_czsj", "hwll", "czsj", false},
+        {"pd_zt", "pd", "zt", false},
+        {"pdmx_model", "pdmx", "pdid, hwmc", true},
+        {"pdsm_desk", "pdsm", "pdid, gzz", false},
     };
     return i;
 }

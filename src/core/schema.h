@@ -13,8 +13,9 @@ namespace core::schema {
 // gave the models a hidden key (hwxh.xh_id); version 3 widened the store sale
 // number of a unit (hwgl.mcid) to the range of mcxs.mcid; version 4 added the
 // history of the units (hwll) and an index of the units by supplier; version 5
-// the company's own name, address and telephone for printed papers (dwxx).
-constexpr int kSchemaVersion = 5;
+// the company's own name, address and telephone for printed papers (dwxx);
+// version 6 the stock-takes (pd, pdmx, pdsm) and the operator's right of 盘点.
+constexpr int kSchemaVersion = 6;
 int applicationId();
 
 // The name of the database file in the working directory.
@@ -31,8 +32,9 @@ enum class Kind {
 struct Column {
     const char* name;
     Kind kind;
-    int width;           // characters, for Text
-    const char* caption; // named in the error when a value does not fit
+    int width;             // characters, for Text
+    const char* caption;   // named in the error when a value does not fit
+    bool inOldFile = true; // the old system's Access file had it
     QString text() const { return QString::fromUtf8(caption); }
 };
 

@@ -82,7 +82,8 @@ const Layout& stockSummaryLayout() {
                            {QStringLiteral("在库"), QStringLiteral("zk")},
                            {QStringLiteral("入库"), QStringLiteral("rk")},
                            {QStringLiteral("经销出库"), QStringLiteral("jxck")},
-                           {QStringLiteral("卖场销售"), QStringLiteral("mcxs")}}};
+                           {QStringLiteral("卖场销售"), QStringLiteral("mcxs")},
+                           {QStringLiteral("上次盘点"), QStringLiteral("scpd")}}};
     return l;
 }
 
@@ -93,6 +94,18 @@ const Layout& returnsLayout() {
                            {QStringLiteral("条形码"), QStringLiteral("txm")},
                            {QStringLiteral("原客户"), QStringLiteral("khmc")},
                            {QStringLiteral("退货原因"), QStringLiteral("thyy")}}};
+    return l;
+}
+
+const Layout& stockTakeLayout() {
+    static const Layout l{QStringLiteral("盘点"),
+                          {{QStringLiteral("型号"), QStringLiteral("hwmc")},
+                           {QStringLiteral("名称"), QStringLiteral("mc")},
+                           {QStringLiteral("开始时账面"), QStringLiteral("zmsl")},
+                           {QStringLiteral("实盘"), QStringLiteral("spsl")},
+                           {QStringLiteral("账面"), QStringLiteral("jssl")},
+                           {QStringLiteral("差异"), QStringLiteral("cy")},
+                           {QStringLiteral("提示"), QStringLiteral("ts")}}};
     return l;
 }
 

@@ -27,5 +27,7 @@ const Layout& unitHistoryLayout(); // "货物履历"
 const Layout& stockSummaryLayout(); // "库存汇总"
 // The units taken back from one opening of the returns window.
 const Layout& returnsLayout(); // "退货"
+// One count's lines: the books at its start and at its end, counted, the difference.
+const Layout& stockTakeLayout(); // "盘点"
 
 } // namespace exporting

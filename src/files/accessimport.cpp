@@ -198,8 +198,8 @@ std::vector<Part> plan(const Source& source, std::vector<Problem>& problems, QSt
             const int at = from->column(QString::fromLatin1(c.name));
             if (c.kind == Kind::Key)
                 p.key = &c;
-            if (at < 0 && isHiddenKey(c))
-                continue;
+            if (at < 0 && (isHiddenKey(c) || !c.inOldFile))
+                continue; // numbered or left empty by the new database
             if (at < 0) {
                 problems.push_back({name, {}, nameOf(c), {}, QStringLiteral("旧文件中没有这一列")});
                 continue;

@@ -241,13 +241,19 @@ QString keptNames(const QString& database) {
 }
 
 // What a copy of this system lacks of the tables and columns its version
-// has, in words; empty when it lacks nothing. (Version 5 added dwxx, version 4
-// hwll, version 2 the models' key hwxh.xh_id; version 3 only widened a column.)
+// has, in words; empty when it lacks nothing. (Version 4 added hwll, version
+// 2 the models' key hwxh.xh_id; version 3 only widened a column; version 5
+// added dwxx, version 6 the stock-takes and the operator's right pd.)
 QString lacking(db::Connection& conn, qint64 version) {
     QStringList missing;
     for (const core::schema::Table& t : core::schema::tables()) {
         const QString table = QString::fromLatin1(t.name);
-        if ((version < 4 && table == QLatin1String("hwll")) || (version < 5 && table == QLatin1String("dwxx")))
+        if (version < 4 && table == QLatin1String("hwll"))
+            continue;
+        if (version < 5 && table == QLatin1String("dwxx"))
+            continue;
+        if (version < 6 &&
+            (table == QLatin1String("pd") || table == QLatin1String("pdmx") || table == QLatin1String("pdsm")))
             continue;
         QStringList has;
         for (auto st = conn.prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)); st->step();)
@@ -259,6 +265,8 @@ QString lacking(db::Connection& conn, qint64 version) {
         for (const core::schema::Column& c : t.columns) {
             const QString column = QString::fromLatin1(c.name);
             if (version < 2 && table == QLatin1String("hwxh") && column == QLatin1String("xh_id"))
+                continue;
+            if (version < 6 && table == QLatin1String("operator") && column == QLatin1String("pd"))
                 continue;
             if (!has.contains(column.toLower()))
                 missing << QStringLiteral("数据表 %1 的列 %2（%3）").arg(table, column, c.text());

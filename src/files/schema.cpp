@@ -90,6 +90,12 @@ void rebuild(db::Connection& conn, const QString& name) {
     createIndexes(conn, name);
 }
 
+// Adds a column that came with a later version; the rows there leave it empty.
+void addColumn(db::Connection& conn, const QString& table, const QString& name) {
+    conn.exec(
+        QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN %2").arg(table, columnDdl(*core::schema::column(table, name))));
+}
+
 // Adds a table that came with a later version, with its indexes.
 void addTable(db::Connection& conn, const QString& name) {
     conn.exec(tableDdl(*core::schema::table(name), name));
@@ -174,6 +180,12 @@ int upgradeDatabase(const QString& path) {
         }
         if (version < 5)
             addTable(*conn, QStringLiteral("dwxx")); // the company's own details, empty until entered
+        if (version < 6) {
+            // The stock-takes; no operator has their right until it is given.
+            for (const char* t : {"pd", "pdmx", "pdsm"})
+                addTable(*conn, QString::fromLatin1(t));
+            addColumn(*conn, QStringLiteral("operator"), QStringLiteral("pd"));
+        }
         conn->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         tx.commit();
     }

@@ -225,8 +225,9 @@ int upgrade(const QString& uri) {
     // All steps or none: a failure leaves the database as it was. The steps
     // are the file's: models got a key in version 2, a unit's store sale
     // number a wider range in version 3, the units' history (which starts
-    // here) in version 4, the company's details in version 5. Under a lock on the marks, so that two upgrades at
-    // once run the steps once.
+    // here) in version 4, the company's details in version 5, the stock-takes
+    // and their right in version 6. Under a lock on the marks, so that two
+    // upgrades at once run the steps once.
     db::Transaction tx(*conn);
     conn->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(kMarks));
     version = conn->scalar(QStringLiteral("SELECT version FROM %1").arg(kMarks)).toInt();
@@ -250,6 +251,15 @@ int upgrade(const QString& uri) {
     }
     if (version < 5)
         conn->exec(tableDdl(*core::schema::table(QStringLiteral("dwxx")), QStringLiteral("dwxx")));
+    if (version < 6) {
+        for (const char* t : {"pd", "pdmx", "pdsm"}) {
+            conn->exec(tableDdl(*core::schema::table(QString::fromLatin1(t)), QString::fromLatin1(t)));
+            for (const QString& ix : indexDdl(QString::fromLatin1(t)))
+                conn->exec(ix);
+        }
+        conn->exec(QStringLiteral("ALTER TABLE operator ADD COLUMN %1")
+                       .arg(columnDdl(*core::schema::column(QStringLiteral("operator"), QStringLiteral("pd")))));
+    }
     conn->exec(QStringLiteral("UPDATE %1 SET version = %2").arg(kMarks).arg(kSchemaVersion));
     tx.commit();
     return static_cast<int>(version);

@@ -17,7 +17,7 @@ TOperFrm::TOperFrm(db::Connection& conn, QWidget* parent)
     const QStringList yesNo = {core::codes::kGranted, core::codes::kRefused};
     std::vector<ui::Column> columns = {{QStringLiteral("姓名"), QStringLiteral("op_name"), false, {}, 80},
                                        {QStringLiteral("操作代码"), QStringLiteral("op_code"), false, {}, 80}};
-    for (const core::Command& c : core::commands())
+    for (const core::Command& c : core::rights())
         columns.push_back({c.text(), c.field(), false, yesNo, 74});
 
     dbgOper = new ui::DataGrid(list_, std::move(columns), this);
@@ -41,7 +41,7 @@ void TOperFrm::adsOperAfterInsert() {
     list_.setValue(QStringLiteral("op_name"), empty);
     list_.setValue(QStringLiteral("op_code"), empty);
     list_.setValue(QStringLiteral("password"), empty);
-    for (const core::Command& c : core::commands()) {
+    for (const core::Command& c : core::rights()) {
         const QString field = c.field();
         list_.setValue(field, field == QLatin1String("rk") ? empty : core::codes::kRefused);
     }

@@ -160,7 +160,7 @@ QWidget* TkchzFrm::makeList() {
     grdTotals->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdTotals->setFocusPolicy(Qt::NoFocus);
     grdTotals->setFixedHeight(rowHeight + 2 * grdTotals->frameWidth());
-    const int widths[] = {140, 190, 90, 60, 60, 66, 66};
+    const int widths[] = {140, 190, 90, 60, 60, 66, 66, 90};
     for (int c = 0; c < reports::SummaryModel::ColumnCount; ++c) {
         DBGrid1->setColumnWidth(c, widths[c]);
         grdTotals->setColumnWidth(c, widths[c]);

@@ -145,6 +145,23 @@ void nameModels(db::Connection& conn, std::vector<ModelLine>& lines) {
     }
 }
 
+// The day each model was last counted by a finished stock-take.
+void lastCounts(db::Connection& conn, std::vector<ModelLine>& lines) {
+    QHash<QString, int> byKey;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+        if (!lines[i].key.isEmpty())
+            byKey.insert(lines[i].key, i);
+    }
+    auto st = conn.prepare(QStringLiteral("select lower(m.hwmc), max(p.jsrq) from pdmx m join pd p on p.pdid = m.pdid "
+                                          "where p.zt = ? group by lower(m.hwmc)"));
+    st->bind(1, QStringLiteral("完成"));
+    while (st->step()) {
+        const auto it = byKey.constFind(st->value(0).toString());
+        if (it != byKey.constEnd())
+            lines[*it].lastCounted = st->value(1).toDateTime().date();
+    }
+}
+
 // The units of one line: the same code, letter case aside, or no code at all.
 void addLine(data::Criteria& c, const ModelLine& line) {
     if (line.key.isEmpty())
@@ -177,6 +194,7 @@ Summary stockSummary(db::Connection& conn, const SummaryQuery& query) {
     Summary s;
     s.lines = std::move(lines.all());
     nameModels(conn, s.lines);
+    lastCounts(conn, s.lines);
     std::stable_sort(s.lines.begin(), s.lines.end(), [](const ModelLine& a, const ModelLine& b) {
         if (a.inStock != b.inStock)
             return a.inStock > b.inStock;

@@ -34,6 +34,7 @@ struct ModelLine {
     qint64 received = 0;  // stocked in during the period
     qint64 toDealers = 0; // issued to dealers during the period
     qint64 inStores = 0;  // sold under store sales during the period
+    QDate lastCounted;    // the day of the last finished stock-take that counted the model
 };
 
 struct Summary {

@@ -15,7 +15,7 @@ struct ColumnInfo {
 
 constexpr ColumnInfo kColumns[] = {
     {"货物型号", "xh"}, {"名称", "mc"},       {"类别", "type_name"}, {"在库", "zk"},
-    {"入库", "rk"},     {"经销出库", "jxck"}, {"卖场销售", "mcxs"},
+    {"入库", "rk"},     {"经销出库", "jxck"}, {"卖场销售", "mcxs"},  {"上次盘点", "scpd"},
 };
 static_assert(std::size(kColumns) == SummaryModel::ColumnCount);
 
@@ -28,11 +28,14 @@ db::Value figure(const ModelLine& l, int column) {
     case SummaryModel::Received: return l.received;
     case SummaryModel::ToDealers: return l.toDealers;
     case SummaryModel::InStores: return l.inStores;
+    // As a sortable day; a model never counted shows nothing.
+    case SummaryModel::LastCounted:
+        return l.lastCounted.isValid() ? db::Value(l.lastCounted.toString(QStringLiteral("yyyy-MM-dd"))) : db::Value();
     default: return {};
     }
 }
 
-bool isNumber(int column) { return column >= SummaryModel::InStock; }
+bool isNumber(int column) { return column >= SummaryModel::InStock && column <= SummaryModel::InStores; }
 
 } // namespace
 

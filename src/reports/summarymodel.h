@@ -13,7 +13,7 @@ namespace reports {
 class SummaryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Xh, Mc, TypeName, InStock, Received, ToDealers, InStores, ColumnCount };
+    enum Column { Xh, Mc, TypeName, InStock, Received, ToDealers, InStores, LastCounted, ColumnCount };
 
     explicit SummaryModel(QObject* parent = nullptr);
 

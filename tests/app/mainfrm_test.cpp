@@ -132,6 +132,26 @@ TEST(MainWindow, ReturnsNeedTheRightOfEitherSale) {
     }
 }
 
+// 盘点 has a right of its own, granted by exactly "有" as the ten are, and no other right opens it.
+TEST(MainWindow, StockTakeNeedsItsOwnRight) {
+    struct Case {
+        const char* pd;
+        const char* others;
+        bool enabled;
+    } cases[] = {{"有", "无", true}, {"无", "有", false}, {"", "有", false}, {"有 ", "有", false}};
+    for (const Case& c : cases) {
+        MainWindow m;
+        m.addOperator("op1", "pw", c.others);
+        m.db.conn().exec("update operator set pd = ? where op_code = 'op1'", {c.pd});
+        m.start(loginAs("op1", "pw"));
+        QAction* count = m.frm->action("nPd");
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->text(), "盘点");
+        EXPECT_EQ(count->parent(), m.frm->findChild<QMenu*>("N3"));
+        EXPECT_EQ(count->isEnabled(), c.enabled) << c.pd << "/" << c.others;
+    }
+}
+
 TEST(MainWindow, CancelledLoginClosesTheWindow) {
     MainWindow m;
     m.start([](QDialog& d) { d.findChild<QPushButton*>("btnCancel")->click(); });

@@ -39,13 +39,13 @@ TEST(Trimmed, CodePointsCountACharacterOutsideTheBasicPlaneOnce) {
 
 TEST(Commands, EveryRightIsAColumnOfTheOperatorTableAndEveryItemIsNamedOnce) {
     QSet<QString> items;
-    for (const core::Command& c : core::commands()) {
+    for (const core::Command& c : core::rights()) {
         const core::schema::Column* col = core::schema::column(QStringLiteral("operator"), c.field());
         ASSERT_NE(col, nullptr) << c.column;
         EXPECT_EQ(col->text(), c.text()) << c.column;
         items.insert(c.name());
     }
-    EXPECT_EQ(items.size(), 10);
+    EXPECT_EQ(items.size(), 11); // the ten and 盘点
 }
 
 TEST(Schema, RefusesATextTooLongForItsColumnNamingFieldAndLimit) {

@@ -244,6 +244,7 @@ namespace {
 void makeFirstVersion(db::Connection& c) {
     c.exec("drop table hwll"); // the units' history came later
     c.exec("drop table dwxx"); // and the company's details later still
+    testing_support::dropStockTakes(c);
     c.exec("drop table hwxh");
     c.exec("create table hwxh (xh citext constraint \"型号 最多 20 个字符\" check (char_length(xh) <= 20), "
            "type_name citext, mc citext, remark citext)");

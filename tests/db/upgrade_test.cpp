@@ -15,6 +15,7 @@ QString makeFirstVersionFile(const QTemporaryDir& dir) {
     auto c = db::openSqlite(path);
     c->exec("drop table hwll"); // the units' history came later
     c->exec("drop table dwxx"); // and the company's details later still
+    testing_support::dropStockTakes(*c);
     c->exec("drop table hwxh");
     c->exec("create table hwxh (xh TEXT COLLATE NOCASE CONSTRAINT \"型号 最多 20 个字符\" CHECK (length(xh) <= 20), "
             "type_name TEXT COLLATE NOCASE, mc TEXT COLLATE NOCASE, remark TEXT COLLATE NOCASE)");

@@ -20,6 +20,7 @@ TEST_P(CompanyUpgrade, AVersion4DatabaseGetsAnEmptyCompanyTableAndKeepsItsUnits)
     auto& c = db.conn();
     const qint64 unit = addUnit(c, "XH-1", "到货");
     c.exec("drop table dwxx");
+    testing_support::dropStockTakes(c);
     if (db.engine() == Engine::Sqlite)
         c.exec("pragma user_version = 4");
     else

@@ -340,12 +340,23 @@ TEST(Copies, ARestoreRefusesACopyThatLacksATableOrAColumnOfItsVersionNamingTheCo
         {"twomissing.mdb", {"drop table jxs", "drop table area"}, "数据表 jxs、数据表 area"},
         // Version 3 had no history nor company's details yet, but its models.
         {"old.mdb",
-         {"drop table hwxh", "drop table hwll", "drop table dwxx", "pragma user_version = 3"},
+         {"drop table hwxh", "drop table hwll", "drop table dwxx", "drop table pdsm", "drop table pdmx",
+          "drop table pd", "alter table operator drop column pd", "pragma user_version = 3"},
          "数据表 hwxh"},
-        {"oldgood.mdb", {"drop table hwll", "drop table dwxx", "pragma user_version = 3"}, ""},
+        // As version 3 made it: nor the company's details nor the stock-takes either.
+        {"oldgood.mdb",
+         {"drop table hwll", "drop table dwxx", "drop table pdsm", "drop table pdmx", "drop table pd",
+          "alter table operator drop column pd", "pragma user_version = 3"},
+         ""},
         // Version 4 had the history but not the company's details.
-        {"four.mdb", {"drop table dwxx", "pragma user_version = 4"}, ""},
-        {"fournohistory.mdb", {"drop table dwxx", "drop table hwll", "pragma user_version = 4"}, "数据表 hwll"},
+        {"fournohistory.mdb",
+         {"drop table dwxx", "drop table hwll", "drop table pdsm", "drop table pdmx", "drop table pd",
+          "alter table operator drop column pd", "pragma user_version = 4"},
+         "数据表 hwll"},
+        {"v5good.mdb",
+         {"drop table pdsm", "drop table pdmx", "drop table pd", "alter table operator drop column pd",
+          "pragma user_version = 5"},
+         ""},
     };
     for (const auto& c : cases) {
         const QString file = dir.filePath(c.name);

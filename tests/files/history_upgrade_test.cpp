@@ -22,6 +22,7 @@ TEST_P(HistoryUpgrade, AVersion3DatabaseGetsAnEmptyHistoryAndKeepsItsUnits) {
     // As version 3 left it: no history, no index by supplier, the older version mark.
     c.exec("drop table hwll");
     c.exec("drop table dwxx"); // came with version 5
+    testing_support::dropStockTakes(c);
     c.exec("drop index hwgl_supplier");
     if (db.engine() == Engine::Sqlite)
         c.exec("pragma user_version = 3");

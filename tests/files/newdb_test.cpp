@@ -1,5 +1,6 @@
 #include "files/newdb.h"
 #include "files/schema.h"
+#include "support/testdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,7 +245,7 @@ TEST(Newdb, RestoreRefusesACopyThatIsNotSoundAndChangesNothing) {
         {"missing.mdb", "missing.mdb 不存在"},
         {"junk.mdb", "junk.mdb 不是有效的数据库文件或已损坏"},
         {"other.mdb", "other.mdb 不是本系统的数据库文件"},
-        {"newer.mdb", "newer.mdb 的版本 (6) 比程序 (5) 新，不能恢复"},
+        {"newer.mdb", "newer.mdb 的版本 (7) 比程序 (6) 新，不能恢复"},
         {"damaged.mdb", "damaged.mdb 已损坏：完整性检查发现 "},
     };
     const QStringList before = filesIn(dir);
@@ -270,6 +271,7 @@ TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
         c->exec("insert into hwgl (hwmc, if_in, remark) values ('XH-1', '入', 'kept')");
         c->exec("drop table hwll"); // as version 3 made it
         c->exec("drop table dwxx");
+        testing_support::dropStockTakes(*c);
         c->exec("pragma user_version = 3");
     }
     // The file to replace is damaged past opening, with a log a desk left beside it.
@@ -280,7 +282,7 @@ TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
     }
     const Result r = newdb(dir, {"--restore", "old.mdb", "ck.mdb"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("备份已从版本 3 升级到版本 5\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("备份已从版本 3 升级到版本 6\n")) << r.out.toStdString();
     const QStringList kept = QDir(dir.path()).entryList({"ck-before-restore-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(QFileInfo(dir.filePath(kept[0])).size(), 4096);

@@ -1,4 +1,4 @@
-// The operator window: the twelve columns, the presets of a new operator, a
+// The operator window: the thirteen columns, the presets of a new operator, a
 // password that this window never shows nor changes, Delete without a guard.
 #include "core/codes.h"
 #include "core/commands.h"
@@ -39,10 +39,11 @@ TEST(OperatorWindow, ShowsTheTwelveColumnsWithYesNoPickLists) {
     auto* g = s.grid("dbgOper");
     EXPECT_EQ(s.w.windowTitle(), "操作员资料");
     EXPECT_EQ(headers(g), QStringList({"姓名", "操作代码", "入库", "经销销售", "卖场销售", "经销查询", "卖场查询",
-                                       "进货单位", "经销卖场", "产品类别", "产品型号", "操作员"}));
-    EXPECT_EQ(lines(g), QStringList({"张三|001|有|有|有|有|有|有|有|有|有|有"}));
+                                       "进货单位", "经销卖场", "产品类别", "产品型号", "操作员", "盘点"}));
+    // The right of 盘点 came later: an operator stored before it has it empty, refused.
+    EXPECT_EQ(lines(g), QStringList({"张三|001|有|有|有|有|有|有|有|有|有|有|"}));
     EXPECT_TRUE(g->gridModel()->column(1).pickList.isEmpty());
-    for (int c = 2; c < 12; ++c)
+    for (int c = 2; c < 13; ++c)
         EXPECT_EQ(g->gridModel()->column(c).pickList, QStringList({"有", "无"})) << c;
 }
 
@@ -85,7 +86,7 @@ TEST(OperatorWindow, ANewOperatorGetsNoRightsAndAnEmptyPassword) {
         EXPECT_EQ(t.stored().last(), kNewOperator);
         EXPECT_EQ(t.db.conn().scalar("select count(*) from operator where password = '' and rk = ''").toInt(), 1);
         // Such an operator is refused every rights-gated command.
-        for (const core::Command& r : core::commands()) {
+        for (const core::Command& r : core::rights()) {
             const auto v =
                 t.db.conn().scalar(QStringLiteral("select %1 from operator order by op_id desc limit 1").arg(r.column));
             EXPECT_FALSE(core::codes::grants(v.toString())) << r.item;

@@ -41,13 +41,14 @@ using testing_support::TestDb;
 
 namespace {
 
-// The grid's lines as shown, cells joined by "|".
+// The grid's lines as shown, cells joined by "|"; the figures of the period
+// only (the day of the last count has a test of its own).
 QStringList shown(QTableView* grid) {
     QStringList out;
     const QAbstractItemModel* m = grid->model();
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
+        for (int c = 0; c < reports::SummaryModel::LastCounted; ++c)
             cells << m->index(r, c).data().toString();
         out << cells.join('|');
     }
@@ -284,9 +285,9 @@ TEST(SummaryWindowFiles, ExcelWritesTheListAsShownWithItsTotals) {
     const QMap<QString, QString> cells = sheetCells(desktop.last());
     EXPECT_EQ(cells.value("D1"), "库存汇总");
     QStringList headers;
-    for (const char* ref : {"A3", "B3", "C3", "D3", "E3", "F3", "G3"})
+    for (const char* ref : {"A3", "B3", "C3", "D3", "E3", "F3", "G3", "H3"})
         headers << cells.value(ref);
-    EXPECT_EQ(headers, (QStringList{"货物型号", "名称", "类别", "在库", "入库", "经销出库", "卖场销售"}));
+    EXPECT_EQ(headers, (QStringList{"货物型号", "名称", "类别", "在库", "入库", "经销出库", "卖场销售", "上次盘点"}));
     QStringList rows;
     for (int r = 4; r <= 10; ++r) {
         QStringList row;

@@ -169,3 +169,33 @@ TEST_P(StockSummary, AnEmptyFileHasNoLinesAndZeroTotals) {
     EXPECT_TRUE(s.lines.empty());
     EXPECT_EQ(line(s.totals), "|||0|0|0|0");
 }
+
+// The day of the last finished count of each model; an abandoned or running count is no count.
+TEST_P(StockSummary, EachModelShowsTheDayItWasLastCounted) {
+    testing_support::TestDb db;
+    auto& c = db.conn();
+    reports_test::addGoods(c);
+    const struct {
+        int pdid;
+        const char* state;
+        QDateTime finished;
+        const char* model;
+    } counts[] = {
+        {1, "完成", QDateTime(QDate(2024, 2, 10), QTime(17, 5)), "X1"},
+        {2, "完成", QDateTime(QDate(2024, 3, 20), QTime(9, 0)), "x1"},
+        {3, "作废", QDateTime(QDate(2024, 3, 25), QTime(9, 0)), "X1"},
+        {4, "进行中", QDateTime(), "P27"},
+    };
+    for (const auto& k : counts) {
+        c.exec("insert into pd (pdid, ksrq, jsrq, zt) values (?, ?, ?, ?)",
+               {k.pdid, QDateTime(QDate(2024, 2, 1), QTime(8, 0)),
+                k.finished.isValid() ? db::Value(k.finished) : db::Value(), k.state});
+        c.exec("insert into pdmx (pdid, hwmc, zmsl, spsl) values (?, ?, 1, 1)", {k.pdid, k.model});
+    }
+    const reports::Summary s = reports::stockSummary(c, {{}, {}, kMarch});
+    QStringList days;
+    for (const ModelLine& l : s.lines)
+        days << l.xh.toLower() + ":" + l.lastCounted.toString("yyyy-MM-dd");
+    EXPECT_EQ(days, (QStringList{"x1:2024-03-20", ":", "p27:", "x1-pro:", "zz9:", "t14:"}))
+        << days.join(' ').toStdString();
+}

@@ -23,6 +23,7 @@
 #include "queries/query.h"
 #include "reports/kchz.h"
 #include "stockin/rkgl.h"
+#include "stocktake/pd.h"
 #include "storesales/mc.h"
 #include "storesales/mccx.h"
 #include "storesales/querymc.h"
@@ -174,6 +175,7 @@ const std::vector<Window>& windows() {
         plain<TjxsFrm>("TjxsFrm", "dbgJx"),
         plain<TOperFrm>("TOperFrm", "dbgOper"),
         plain<TdwxxFrm>("TdwxxFrm", "edtDwmc"),
+        plain<TpdFrm>("TpdFrm", "cmbType"),
         {"ThwllFrm",
          [](Desk& d) {
              auto w = std::make_unique<ThwllFrm>(d.db.conn());
@@ -197,12 +199,12 @@ const std::vector<Window>& windows() {
 
 } // namespace
 
-TEST(EveryWindow, AllTwentyThreeAreHere) {
+TEST(EveryWindow, AllTwentyFourAreHere) {
     QStringList names;
     for (const Window& w : windows())
         names << w.name;
     names.removeDuplicates();
-    EXPECT_EQ(names.size(), 23);
+    EXPECT_EQ(names.size(), 24);
 }
 
 // Opened, each window puts the focus into the first box a user types into,

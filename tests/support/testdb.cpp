@@ -125,4 +125,10 @@ std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::Sqlite ? "sqlite" : "postgres";
 }
 
+void dropStockTakes(db::Connection& c) {
+    for (const char* t : {"pdsm", "pdmx", "pd"})
+        c.exec(QStringLiteral("drop table %1").arg(QLatin1String(t)));
+    c.exec(QStringLiteral("alter table operator drop column pd"));
+}
+
 } // namespace testing_support

@@ -61,6 +61,10 @@ public:
     void SetUp() override;
 };
 
+// Takes away what version 6 added (the stock-takes and the operator's right
+// of 盘点), as an older database is made in the upgrade tests.
+void dropStockTakes(db::Connection& c);
+
 std::string engineName(const ::testing::TestParamInfo<Engine>& info);
 inline void PrintTo(Engine e, std::ostream* os) { *os << (e == Engine::Sqlite ? "sqlite" : "postgres"); }
 

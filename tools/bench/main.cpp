@@ -205,6 +205,8 @@ constexpr LimitTarget kLimits[] = {
     {"history-1M", "ms", 50},
     {"history-1M", "barcode_ms", 50},
     {"return-1M", "mean_ms", 2},
+    {"stocktake-scan-1M", "mean_ms", 5},
+    {"stocktake-finish-1M", "ms", 2000},
 };
 // clang-format on
 
