@@ -143,7 +143,8 @@ TEST(CommandLine, BothProgramsSpeakChineseOnly) {
                                       "XDG_STATE_HOME",
                                       "state",
                                       "log",
-                                      "salvage"};
+                                      "salvage",
+                                      "txt"};
     const QString texts[] = {files::newdb::usage(), files::newdb::version(), app::helpText(), app::versionText()};
     for (const QString& text : texts) {
         for (auto it = word.globalMatch(text); it.hasNext();) {
