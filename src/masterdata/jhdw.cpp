@@ -63,6 +63,16 @@ TjhdwFrm::TjhdwFrm(db::Connection& conn, QWidget* parent)
     edtDwmc->setFocus();
 }
 
+// A first key must not change a stored supplier: with suppliers listed the
+// focus starts in the list (keys move through it), with none in the name.
+void TjhdwFrm::loadLists() {
+    MaintenanceFrm::loadLists();
+    if (list_.isEmpty())
+        edtDwmc->setFocus();
+    else
+        dbgJhdw->setFocus();
+}
+
 void TjhdwFrm::checkSave() {
     if (core::trimmed(edtDwmc->text()).isEmpty()) {
         ui::prompter().message(QStringLiteral("请填写进货单位名称！！"));

@@ -13,6 +13,7 @@ public:
     explicit TjhdwFrm(db::Connection& conn, QWidget* parent = nullptr);
 
 protected:
+    void loadLists() override;
     void checkSave() override;
     void focusNewRow() override;
 

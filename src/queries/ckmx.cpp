@@ -182,6 +182,9 @@ void TckmxFrm::FormShow() {
         adsHwgl_.setSql(queries::goodsListSql(sqlWhere), sqlWhere.params());
         adsHwgl_.open();
     });
+    // The boxes below the list edit the current unit: a first key must not
+    // change a stored unit, so the focus starts in the list (keys move through it).
+    DBGrid1->setFocus();
 }
 
 void TckmxFrm::fillChoices() {

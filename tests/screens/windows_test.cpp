@@ -166,10 +166,10 @@ const std::vector<Window>& windows() {
              w->sqlWhere = queries::goodsCriteria(all);
              return w;
          },
-         "edtTxm"},
+         "DBGrid1"},
         plain<TxhSelectFrm>("TxhSelectFrm", "DBGrid1"),
         plain<TjxsSelectFrm>("TjxsSelectFrm", "DBGrid1"),
-        plain<TjhdwFrm>("TjhdwFrm", "edtDwmc"),
+        plain<TjhdwFrm>("TjhdwFrm", "dbgJhdw"),
         plain<TcktypeFrm>("TcktypeFrm", "dbgType"),
         plain<ThwxhFrm>("ThwxhFrm", "cmbType"),
         plain<TjxsFrm>("TjxsFrm", "dbgJx"),
