@@ -81,6 +81,8 @@ BENCH_CASE("import-access-write-bare") {
         std::vector<int> read;
         bool numbered = false; // a key of this system's own, counted in the file's order
         for (const core::schema::Column& c : t.columns) {
+            if (!c.inOldFile && c.kind != core::schema::Kind::Key)
+                continue; // a later column of this system's own: its default
             const int at = from->column(QString::fromLatin1(c.name));
             if (at < 0) {
                 numbered = true;
