@@ -55,17 +55,8 @@ struct Window {
     TthFrm& w() { return screen->w; }
     QLineEdit* box(const char* name) { return screen->get<QLineEdit>(name); }
     QPushButton* returnButton() { return screen->button("btnTh"); }
-    QStringList lines() {
-        auto* g = screen->get<QTableWidget>("DBGrid1");
-        QStringList out;
-        for (int r = 0; r < g->rowCount(); ++r) {
-            QStringList cells;
-            for (int col = 1; col < g->columnCount(); ++col) // the time aside
-                cells << g->item(r, col)->text();
-            out << cells.join('|');
-        }
-        return out;
-    }
+    // The time aside.
+    QStringList lines() { return testing_support::lines(screen->get<QTableWidget>("DBGrid1"), 1); }
 };
 
 } // namespace

@@ -42,17 +42,7 @@ struct Window {
     }
     TpdFrm& w() { return screen->w; }
     QLineEdit* scanBox() { return screen->get<QLineEdit>("edtScan"); }
-    QStringList lines() {
-        auto* g = screen->get<QTableWidget>("dbgLines");
-        QStringList out;
-        for (int r = 0; r < g->rowCount(); ++r) {
-            QStringList cells;
-            for (int col = 0; col < g->columnCount(); ++col)
-                cells << g->item(r, col)->text();
-            out << cells.join('|');
-        }
-        return out;
-    }
+    QStringList lines() { return testing_support::lines(screen->get<QTableWidget>("dbgLines")); }
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/testdb.h"
 #include "ui/datagrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -111,13 +112,14 @@ inline bool hasFocusIn(QWidget* window, QWidget* box) {
     return f && box && (f == box || box->isAncestorOf(f) || f->focusProxy() == box || box->focusProxy() == f);
 }
 
-// The grid's lines as shown: each line's cells joined by "|".
-inline QStringList lines(ui::DataGrid* g) {
+// The lines of a grid or table as shown: each line's cells from firstColumn
+// on, joined by "|".
+inline QStringList lines(const QAbstractItemView* g, int firstColumn = 0) {
     QStringList out;
     auto* m = g->model();
     for (int r = 0; r < m->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < m->columnCount(); ++c)
+        for (int c = firstColumn; c < m->columnCount(); ++c)
             cells << m->index(r, c).data().toString();
         out << cells.join('|');
     }
