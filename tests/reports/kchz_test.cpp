@@ -346,9 +346,13 @@ TEST(SummaryWindowFiles, TheChartIsSavedAsAPictureWhereTheUserSays) {
     EXPECT_TRUE(prompts.shown.empty());
 
     // A place that cannot take the file is told, with the file named.
-    answer("/proc/库存图表.png");
+    // (A "folder" that is a file: refused even to root, which may write anywhere else.)
+    const QString notAFolder = QDir(db.dir()).filePath("说明.txt");
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    answer(notAFolder + "/库存图表.png");
     s.press("btnSaveChart");
-    EXPECT_EQ(prompts.texts(), QStringList{"图表不能保存到 /proc/库存图表.png，请检查文件夹是否存在、能否写入！"});
+    EXPECT_EQ(prompts.texts(),
+              QStringList{"图表不能保存到 " + notAFolder + "/库存图表.png，请检查文件夹是否存在、能否写入！"});
     EXPECT_EQ(modals.count, 3);
 }
 
