@@ -115,7 +115,8 @@ void TjxsFrm::FormShow() {
 
 void TjxsFrm::add(Page& page) {
     ui::guard([&] {
-        masterdata::finishGridEdit(page.grid);
+        if (!page.grid->commitEditor())
+            return;
         masterdata::addRow(*page.list);
         page.grid->setFocus();
         page.grid->setCurrentIndex(page.grid->model()->index(page.list->currentRow(), 0));
@@ -124,7 +125,8 @@ void TjxsFrm::add(Page& page) {
 
 void TjxsFrm::exportPage(Page& page, const exporting::Layout& layout) {
     ui::guard([&] {
-        masterdata::finishGridEdit(page.grid);
+        if (!page.grid->commitEditor())
+            return;
         exporting::exportToSpreadsheet(this, *page.list, layout);
     });
 }
@@ -133,14 +135,16 @@ void TjxsFrm::btnAddJxClick() { add(dealersPage_); }
 
 void TjxsFrm::btnDelJxClick() {
     ui::guard([&] {
-        masterdata::finishGridEdit(dealersPage_.grid);
+        if (!dealersPage_.grid->commitEditor())
+            return;
         masterdata::deleteRow(adsJxs_, true);
     });
 }
 
 void TjxsFrm::btnSaveJxClick() {
     ui::guard([&] {
-        masterdata::finishGridEdit(dealersPage_.grid);
+        if (!dealersPage_.grid->commitEditor())
+            return;
         masterdata::saveRow(adsJxs_, false);
     });
 }
@@ -151,14 +155,16 @@ void TjxsFrm::btnAddMcClick() { add(storesPage_); }
 
 void TjxsFrm::btnDelMcClick() {
     ui::guard([&] {
-        masterdata::finishGridEdit(storesPage_.grid);
+        if (!storesPage_.grid->commitEditor())
+            return;
         masterdata::deleteRow(adsMc_, true);
     });
 }
 
 void TjxsFrm::btnSaveMcClick() {
     ui::guard([&] {
-        masterdata::finishGridEdit(storesPage_.grid);
+        if (!storesPage_.grid->commitEditor())
+            return;
         masterdata::saveRow(adsMc_, false);
     });
 }

@@ -20,11 +20,6 @@ Buttons makeButtons(QWidget* parent, const QString& nameSuffix) {
     return b;
 }
 
-void finishGridEdit(ui::DataGrid* grid) {
-    if (grid && !grid->commitOpenEditor())
-        throw data::Abort();
-}
-
 void addRow(data::DataSet& list) { list.append(); }
 
 void deleteRow(data::DataSet& list, bool skipWhenEmpty) {
@@ -93,7 +88,8 @@ void MaintenanceFrm::focusNewRow() {
 
 void MaintenanceFrm::btnAddClick() {
     ui::guard([&] {
-        finishGridEdit(grid_);
+        if (grid_ && !grid_->commitEditor())
+            return;
         addRow(list_);
         focusNewRow();
     });
@@ -101,14 +97,16 @@ void MaintenanceFrm::btnAddClick() {
 
 void MaintenanceFrm::btnDelClick() {
     ui::guard([&] {
-        finishGridEdit(grid_);
+        if (grid_ && !grid_->commitEditor())
+            return;
         deleteRow(list_, skipWhenEmpty_);
     });
 }
 
 void MaintenanceFrm::btnSaveClick() {
     ui::guard([&] {
-        finishGridEdit(grid_);
+        if (grid_ && !grid_->commitEditor())
+            return;
         if (skipWhenEmpty_ && (!list_.isOpen() || list_.count() == 0))
             return;
         checkSave();

@@ -26,10 +26,6 @@ struct Buttons {
 };
 Buttons makeButtons(QWidget* parent, const QString& nameSuffix = {});
 
-// Hands a cell being typed into over to the list, so that a command sees what
-// the user typed; a refused text stops the command (data::Abort).
-void finishGridEdit(ui::DataGrid* grid);
-
 // The commands of the pattern on one list. With skipWhenEmpty, Delete and
 // Save on a list without rows do nothing.
 void addRow(data::DataSet& list);
