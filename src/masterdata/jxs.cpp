@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -21,7 +20,7 @@ using core::codes::kStore;
 
 } // namespace
 
-TjxsFrm::TjxsFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), adsJxs_(conn, this), adsMc_(conn, this) {
+TjxsFrm::TjxsFrm(db::Connection& conn, QWidget* parent) : ui::Dialog(parent), adsJxs_(conn, this), adsMc_(conn, this) {
     setObjectName(QStringLiteral("TjxsFrm"));
     setWindowTitle(QStringLiteral("经销商及卖场管理"));
 
@@ -95,14 +94,6 @@ QWidget* TjxsFrm::buildPage(Page& page, data::DataSet& list, const QString& suff
     layout->addWidget(page.grid, 1);
     layout->addLayout(buttons);
     return w;
-}
-
-void TjxsFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !loaded_) {
-        loaded_ = true;
-        FormShow();
-    }
 }
 
 void TjxsFrm::FormShow() {

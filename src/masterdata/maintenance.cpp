@@ -7,7 +7,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace masterdata {
 
@@ -41,7 +40,7 @@ void saveRow(data::DataSet& list, bool skipWhenEmpty) {
 }
 
 MaintenanceFrm::MaintenanceFrm(db::Connection& conn, const QString& className, const QString& title, QWidget* parent)
-    : QDialog(parent), conn_(conn), list_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), list_(conn, this) {
     setObjectName(className);
     setWindowTitle(title);
     const Buttons b = makeButtons(this);
@@ -57,14 +56,6 @@ MaintenanceFrm::MaintenanceFrm(db::Connection& conn, const QString& className, c
 }
 
 QHBoxLayout* MaintenanceFrm::buttonRow() { return ui::rightAligned({btnAdd, btnDel, btnSave, btnClose}); }
-
-void MaintenanceFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !loaded_) {
-        loaded_ = true;
-        FormShow();
-    }
-}
 
 void MaintenanceFrm::FormShow() {
     ui::guard([&] { loadLists(); });
