@@ -28,13 +28,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
-    : QDialog(parent), conn_(conn), issuer_(conn), adsHwgl_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), issuer_(conn), adsHwgl_(conn, this) {
     setObjectName(QStringLiteral("TckFrm"));
     setWindowTitle(QStringLiteral("经销出库"));
 
@@ -130,12 +129,6 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
 }
 
 TckFrm::~TckFrm() = default;
-
-void TckFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
 
 bool TckFrm::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonDblClick) {

@@ -23,7 +23,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,7 +36,7 @@ QLineEdit* textBox(const QString& name, QWidget* parent) {
 } // namespace
 
 TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
-    : QDialog(parent), conn_(conn), adsJhdw_(conn, this), adsType_(conn, this), adsHwgl_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), adsJhdw_(conn, this), adsType_(conn, this), adsHwgl_(conn, this) {
     setObjectName(QStringLiteral("TckmxFrm"));
     setWindowTitle(QStringLiteral("货物查询"));
 
@@ -167,12 +166,6 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
 }
 
 TckmxFrm::~TckmxFrm() = default;
-
-void TckmxFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !adsHwgl_.isOpen())
-        FormShow();
-}
 
 void TckmxFrm::FormShow() {
     ui::guard([&] {

@@ -25,7 +25,6 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -33,7 +32,7 @@
 namespace {} // namespace
 
 TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
-    : QDialog(parent), conn_(conn), adsJhdw_(conn, this), adsHwgl_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), adsJhdw_(conn, this), adsHwgl_(conn, this) {
     setObjectName(QStringLiteral("TrkglFrm"));
     setWindowTitle(QStringLiteral("入库管理"));
 
@@ -131,12 +130,6 @@ TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
 }
 
 TrkglFrm::~TrkglFrm() = default;
-
-void TrkglFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
 
 bool TrkglFrm::eventFilter(QObject* watched, QEvent* e) {
     if (watched == cmbXh->lineEdit() && e->type() == QEvent::MouseButtonDblClick) {

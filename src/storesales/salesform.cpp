@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -69,7 +68,7 @@ void refuseOverlong(const data::DataSet& list, const QString& table) {
 } // namespace
 
 SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* parent)
-    : QDialog(parent), conn_(conn), variant_(variant), seller_(conn), adsMcxs_(conn, this), adsMcxshp_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), variant_(variant), seller_(conn), adsMcxs_(conn, this), adsMcxshp_(conn, this) {
     setObjectName(variant_.className);
     setWindowTitle(variant_.caption);
     adsMcxs_.setObjectName(QStringLiteral("adsMcxs"));
@@ -275,14 +274,6 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
 
 SalesForm::~SalesForm() = default;
 
-void SalesForm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 bool SalesForm::eventFilter(QObject* watched, QEvent* e) {
     if (watched == cmbXh->lineEdit() && e->type() == QEvent::MouseButtonDblClick) {
         cmbXhDblClick();
@@ -341,7 +332,7 @@ int SalesForm::writtenSales() const {
 }
 
 void SalesForm::commitGridEdits() {
-    if (!DBGrid2->commitOpenEditor())
+    if (!DBGrid2->commitEditor())
         throw data::Abort();
 }
 

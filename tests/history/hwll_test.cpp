@@ -9,7 +9,6 @@
 #include "support/zipread.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -164,31 +163,4 @@ TEST_P(HistoryWindow, TheGoodsListOpensItForTheCurrentUnit) {
     EXPECT_EQ(box, "2");
     // The unit's records only: "2" is not read as a bar code here.
     EXPECT_EQ(seen, (QStringList{"2|入库||", "2|出库|TX-2|杭州华联"}));
-}
-
-// Pictures for looking at the window: VELMORA_SHOTS=/path/to/folder.
-TEST(HistoryScreens, Grab) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to grab the window";
-    QDir().mkpath(dir);
-    Units t(3);
-    history_test::atDesk("wangm", "王明", "CANGKU-DESK-02");
-    t.issue("6901234567890", "杭州市西湖区文三路数码港经销商（总店）");
-    t.cancel(1);
-    history_test::atDesk("li", "李空", "MENDIAN-01");
-    t.issue("6901234567891", "宁波恒达电脑有限公司");
-    t.issue("6901234567890", "绍兴电脑城科技发展有限公司");
-    {
-        auto w = history_test::goodsList(t.db.conn(), {}, "XH-1");
-        history_test::typeInto(*w, "edtRemark", "客户要求更换为银色外壳，并加装 16G 内存");
-        w->btnSaveClick();
-        w->resize(1160, 620);
-        EXPECT_TRUE(w->grab().save(dir + "/ckmx-hwll.png"));
-    }
-    Screen<ThwllFrm> s(t.db.conn());
-    search(s, "6901234567890");
-    EXPECT_TRUE(s.w.grab().save(dir + "/hwll-barcode.png"));
-    search(s, "1");
-    EXPECT_TRUE(s.w.grab().save(dir + "/hwll-unit.png"));
 }

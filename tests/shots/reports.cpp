@@ -1,6 +1,6 @@
-// Pictures of the 库存汇总 window with everyday data, for looking at (shots/
-// is not kept). Runs only when VELMORA_SHOTS names the folder to write into.
+// The 库存汇总 window with everyday data.
 #include "reports/kchz.h"
+#include "shots.h"
 #include "support/desktop.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
@@ -12,9 +12,7 @@
 #include <gtest/gtest.h>
 
 TEST(ReportsScreens, GrabTheSummaryWithItsTwoCharts) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
+    const QString dir = shots::folder();
     ui::useScreenFont(); // as the program does
     testing_support::TestDb db;
     testing_support::ScriptedPrompter prompts;
