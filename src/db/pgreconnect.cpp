@@ -1,5 +1,6 @@
 // Connecting, noticing that a connection ended, and connecting again: what a
 // statement on its way when it ended may have left behind, as the user reads it.
+#include "db/failures.h"
 #include "db/pgconnection.h"
 #include "db/pgstatement.h"
 #include "db/pguri.h"
@@ -91,7 +92,7 @@ void PgConnection::open(const QString& sql, Sort sort) {
         call_ = call;
         const QString engine = QString::fromUtf8(PQerrorMessage(h_.get())).trimmed();
         if (call.inTransaction)
-            throw lost(QStringLiteral("与数据库服务器 %1 的连接已断开").arg(server_), true, engine);
+            throw lost(failures::lost(server_), true, engine);
         drop();
         connect(true);
     }

@@ -105,11 +105,7 @@ db::DbError writingFailed(const db::DbError& e, const QString& file) {
 // Opens a database file of this system; its version is read into `version`.
 std::unique_ptr<db::Connection> openMarked(const QString& file, qint64& version) {
     auto conn = db::openSqlite(file, false);
-    // A file that is no database at all fails here with the engine's refusal.
-    const qint64 id = conn->scalar(QStringLiteral("PRAGMA application_id")).toInt();
-    version = conn->scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    if (id != core::schema::applicationId())
-        throw db::DbError(QStringLiteral("%1 不是本系统的数据库文件").arg(native(file)));
+    version = files::schema::markedVersion(*conn, native(file));
     return conn;
 }
 
@@ -209,7 +205,8 @@ void place(const QString& part, const QString& to, bool overwrite) {
 }
 
 void refuseServer(const QString& a, const QString& b, bool restoring) {
-    if (db::isServerUri(a) || db::isServerUri(b))
+    // A server's database is copied by the server's own tools.
+    if (!db::dialectOf(a).isFile() || !db::dialectOf(b).isFile())
         throw db::DbError(serverRefusal(restoring));
 }
 

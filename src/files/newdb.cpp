@@ -1,5 +1,6 @@
 #include "files/newdb.h"
 
+#include "db/dialect.h"
 #include "db/postgres.h"
 #include "files/accessimport.h"
 #include "files/copies.h"
@@ -17,7 +18,7 @@ namespace {
 
 // How a database is named in what the tool prints: a file by its path, a
 // server's database by server and name (never a password).
-QString shown(const QString& target) { return db::isServerUri(target) ? db::serverName(target) : target; }
+QString shown(const QString& target) { return db::dialectOf(target).isFile() ? target : db::serverName(target); }
 
 // The tool's one statement may take minutes on a large database (an upgrade
 // rebuilds a whole table): it waits as long as it takes, and its user can
@@ -56,7 +57,7 @@ int upgrade(const QStringList& operands, const Output& o) {
 int copy(const QStringList& operands, const Output& o) {
     const QString& file = operands[0];
     const QString& uri = operands[1];
-    if (!db::isServerUri(uri)) {
+    if (db::dialectOf(uri).isFile()) {
         o.err(QStringLiteral("velmora-newdb: --copy 的目标必须是 postgresql:// 连接 URI，而不是 %1\n")
                   .arg(db::withoutPassword(uri)));
         return 2;
@@ -76,7 +77,7 @@ void printRows(const std::vector<std::pair<QString, qint64>>& rows, const Output
 int backup(const QStringList& operands, const Output& o) {
     const QString& file = operands[0];
     const QString& copy = operands[1];
-    if (db::isServerUri(file) || db::isServerUri(copy)) {
+    if (!db::dialectOf(file).isFile() || !db::dialectOf(copy).isFile()) {
         o.err(QStringLiteral("velmora-newdb: %1\n").arg(files::copies::serverRefusal(false)));
         return 2;
     }
@@ -89,7 +90,7 @@ int backup(const QStringList& operands, const Output& o) {
 int restore(const QStringList& operands, const Output& o) {
     const QString& copy = operands[0];
     const QString& file = operands[1];
-    if (db::isServerUri(file) || db::isServerUri(copy)) {
+    if (!db::dialectOf(file).isFile() || !db::dialectOf(copy).isFile()) {
         o.err(QStringLiteral("velmora-newdb: %1\n").arg(files::copies::serverRefusal(true)));
         return 2;
     }
@@ -227,7 +228,7 @@ int run(const QStringList& arguments, const Output& o) {
             if (a.startsWith(QLatin1Char('-')))
                 return refuse(QStringLiteral("未知的选项：%1").arg(db::withoutPassword(a)));
             // A URI libpq cannot read is refused before anything is tried.
-            if (db::isServerUri(a)) {
+            if (!db::dialectOf(a).isFile()) {
                 if (const QString fault = db::uriFault(a); !fault.isEmpty())
                     return refuse(fault);
             }

@@ -2,7 +2,6 @@
 
 #include "db/postgres.h"
 #include "files/schema.h"
-#include "files/server.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -33,7 +32,7 @@ QString withDatabase(const QString& uri, const QString& name) {
 // statements, so a changed definition makes a new one.
 QString templateDatabase(db::Connection& admin) {
     QCryptographicHash digest(QCryptographicHash::Sha1);
-    for (const QString& s : files::schema::server::definition())
+    for (const QString& s : files::schema::definition(db::postgresDialect()))
         digest.addData(s.toUtf8());
     const QString name = QStringLiteral("velmora_tmpl_") + QString::fromLatin1(digest.result().toHex().left(12));
     if (!admin.scalar(QStringLiteral("select 1 from pg_database where datname = ?"), {name}).isNull())
