@@ -48,8 +48,21 @@ void UnitRows::changed(UnitEvent event, const std::vector<qint64>& hwids, const 
         history_.record(event, hwids, content);
 }
 
+UnitRows::Atomic::Atomic(db::Connection& conn) {
+    // Within the caller's transaction the caller's rollback undoes the write
+    // and its record together; a savepoint of its own would cost every issue
+    // two more statements (round trips, on a server).
+    if (!conn.inTransaction())
+        tx_.emplace(conn);
+}
+
+void UnitRows::Atomic::commit() {
+    if (tx_)
+        tx_->commit();
+}
+
 qint64 UnitRows::insert(const Cells& unit, UnitEvent event, const std::optional<QString>& content) {
-    db::Transaction tx(conn_);
+    Atomic tx(conn_);
     const qint64 hwid = writer_.insert(unit.columns, unit.values).toInt();
     changed(event, {hwid}, content.value_or(data::UnitHistory::values(unit.columns, unit.values)));
     tx.commit();
@@ -60,7 +73,7 @@ void UnitRows::insertCopies(const Cells& unit, int count,
                             const std::function<void(int rows, const std::vector<db::Value>& keys)>& stored,
                             UnitEvent event, const std::optional<QString>& content) {
     // The units and their history: all or nothing, also outside a transaction.
-    db::Transaction tx(conn_);
+    Atomic tx(conn_);
     const QString text = content.value_or(data::UnitHistory::values(unit.columns, unit.values));
     std::vector<qint64> units;
     writer_.insertCopies(unit.columns, unit.values, count, [&](int rows, const std::vector<db::Value>& keys) {
@@ -108,7 +121,7 @@ void UnitRows::update(const Cells& read, const Cells& to, UnitEvent event, const
         where << conn_.sameValue(quoted(read.columns[c]), read.values[c].ifText() != nullptr);
         params.push_back(read.values[c]);
     }
-    db::Transaction tx(conn_);
+    Atomic tx(conn_);
     db::Statement& st =
         statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                       .arg(quoted(kTable), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
@@ -174,7 +187,7 @@ std::vector<qint64> UnitRows::updateMany(const std::vector<qint64>& hwids, const
 
 void UnitRows::remove(const Cells& read) {
     const qint64 hwid = hwidOf(read);
-    db::Transaction tx(conn_);
+    Atomic tx(conn_);
     writer_.remove(read.columns, read.values);
     // The values it had: exactly those read, as the delete found them all.
     changed(UnitEvent::Deletion, {hwid}, {}, &read);

@@ -36,6 +36,9 @@ struct Cells {
 // Whatever else must follow every change of a unit in the same transaction
 // (kept counts of the stock per model and supplier, say) goes in here, in
 // changed(), and nowhere else.
+//
+// Each write is all or nothing on its own; inside the caller's transaction it
+// is part of it, and a failure is the caller's to roll back.
 class UnitRows {
 public:
     explicit UnitRows(db::Connection& conn);
@@ -75,6 +78,17 @@ public:
     void remove(const Cells& read);
 
 private:
+    // A write and its record, all or nothing: a transaction of its own, or
+    // the caller's.
+    class Atomic {
+    public:
+        explicit Atomic(db::Connection& conn);
+        void commit();
+
+    private:
+        std::optional<db::Transaction> tx_;
+    };
+
     // Every change of units passes here, inside the transaction of the write.
     void changed(core::codes::UnitEvent event, const std::vector<qint64>& hwids, const QString& content,
                  const Cells* deleted = nullptr);
