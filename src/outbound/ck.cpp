@@ -12,6 +12,7 @@
 #include "ui/guard.h"
 #include "ui/pending.h"
 #include "ui/prompter.h"
+#include "units/rows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -126,6 +127,7 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
             [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
 
     adsHwgl_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    units::writeAsUnits(adsHwgl_);
 }
 
 TckFrm::~TckFrm() = default;

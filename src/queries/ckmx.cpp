@@ -14,6 +14,7 @@
 #include "ui/forms.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
+#include "units/rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +47,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     adsType_.setSql(QStringLiteral("select * from cktype"));
     adsHwgl_.setObjectName(QStringLiteral("adsHwgl"));
     adsHwgl_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    units::writeAsUnits(adsHwgl_);
     // The names the grid and the export show; not stored.
     adsHwgl_.addLookupField(QStringLiteral("jhname"), QStringLiteral("jhid"), &adsJhdw_, QStringLiteral("jhid"),
                             QStringLiteral("dwmc"));

@@ -10,6 +10,7 @@
 #include "ui/forms.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
+#include "units/rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,6 +41,7 @@ TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
     adsJhdw_.setSql(QStringLiteral("select * from jhdw order by jhid"));
     adsHwgl_.setObjectName(QStringLiteral("adsHwgl"));
     adsHwgl_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    units::writeAsUnits(adsHwgl_);
     adsHwgl_.addLookupField(QStringLiteral("jhdw"), QStringLiteral("jhid"), &adsJhdw_, QStringLiteral("jhid"),
                             QStringLiteral("dwmc"));
 

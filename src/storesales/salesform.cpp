@@ -13,6 +13,7 @@
 #include "ui/guard.h"
 #include "ui/pending.h"
 #include "ui/prompter.h"
+#include "units/rows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 
 namespace storesales {
 
-using core::codes::kInStock;
 using core::codes::kIssued;
 
 namespace {
@@ -76,6 +76,7 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     adsMcxs_.beforePost = [](data::DataSet& l) { refuseOverlong(l, QStringLiteral("mcxs")); };
     adsMcxshp_.setObjectName(QStringLiteral("adsMcxshp"));
     adsMcxshp_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    units::writeAsUnits(adsMcxshp_);
     adsMcxshp_.beforePost = [this](data::DataSet& l) { adsMcxshpBeforePost(l); };
 
     // The whole width of the window: all twelve columns in view at once.
@@ -488,15 +489,9 @@ void SalesForm::nn1Click() {
         if (!ui::prompter().confirm(QStringLiteral("此记录确认要取消出库吗?")))
             return;
         attempted = true;
-        if (!adsMcxshp_.isEditing())
-            adsMcxshp_.edit();
-        adsMcxshp_.setValue(QStringLiteral("txm"), db::Value());
-        adsMcxshp_.setValue(QStringLiteral("if_in"), kInStock);
-        adsMcxshp_.setValue(QStringLiteral("pjh"), db::Value());
-        adsMcxshp_.setValue(QStringLiteral("ckrq"), db::Value());
-        adsMcxshp_.setValue(QStringLiteral("khmc"), db::Value());
-        const data::RecordedAs taken(adsMcxshp_, core::codes::UnitEvent::StoreCancel);
-        adsMcxshp_.post();
+        // The unit as the list read it; a change pending in its row is dropped,
+        // as the units are read again.
+        seller_.takeBack(adsMcxshp_.tableColumns(), adsMcxshp_.currentRowAsRead());
     });
     if (!attempted)
         return;

@@ -6,6 +6,8 @@
 #include "app/firstStart.h"
 #include "app/mainFrm.h"
 #include "app/modiPass.h"
+#include "data/dataset.h"
+#include "desk.h"
 #include "history/hwll.h"
 #include "masterdata/cktype.h"
 #include "masterdata/dwxx.h"
@@ -79,6 +81,25 @@ TEST(EveryWindow, TheFocusStartsInTheFirstBoxAUserTypesInto) {
             << made.firstBox;
         EXPECT_TRUE(d.prompts.shown.empty()) << d.prompts.last().toStdString();
     }
+}
+
+// Every list of goods units that a window can write (a correction, a
+// deletion, new units) writes them as moves of units, with their history;
+// made with a plain table writer, its edits would leave no record.
+TEST(EveryWindow, ItsListsOfGoodsUnitsWriteThemAsMovesOfUnits) {
+    int lists = 0;
+    for (const Window& made : windows()) {
+        SCOPED_TRACE(made.name);
+        Desk d;
+        const std::unique_ptr<QWidget> w = made.make(d);
+        for (const data::DataSet* list : w->findChildren<data::DataSet*>()) {
+            if (list->table().compare("hwgl", Qt::CaseInsensitive) != 0)
+                continue;
+            ++lists;
+            EXPECT_TRUE(list->hasRowWriter()) << list->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(lists, 0);
 }
 
 // Enter on a focused button presses that button, in every window.
