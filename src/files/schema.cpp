@@ -3,6 +3,7 @@
 #include "core/schema.h"
 #include "db/postgres.h"
 #include "files/server.h"
+#include "units/stockcounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,8 @@ void createDatabase(const QString& path, const std::function<void(db::Connection
         if (fill)
             fill(*conn);
         createIndexes(*conn, {});
+        if (fill)
+            units::stockcounts::mend(*conn); // the units it wrote, counted
         conn->exec(QStringLiteral("PRAGMA application_id = %1").arg(applicationId()));
         conn->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         tx.commit();
@@ -185,6 +188,10 @@ int upgradeDatabase(const QString& path) {
             for (const char* t : {"pd", "pdmx", "pdsm"})
                 addTable(*conn, QString::fromLatin1(t));
             addColumn(*conn, QStringLiteral("operator"), QStringLiteral("pd"));
+        }
+        if (version < 7) {
+            addTable(*conn, QStringLiteral("kcsl")); // the kept stock counts, from a full count
+            units::stockcounts::mend(*conn);
         }
         conn->exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
         tx.commit();

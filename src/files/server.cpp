@@ -3,6 +3,7 @@
 #include "core/schema.h"
 #include "db/postgres.h"
 #include "files/schema.h"
+#include "units/stockcounts.h"
 
 #include <QStringList>
 
@@ -125,6 +126,8 @@ void create(db::Connection& conn, const std::function<void(db::Connection&)>& fi
         fill(conn);
     for (const QString& statement : indexes)
         conn.exec(statement);
+    if (fill)
+        units::stockcounts::mend(conn); // the units it wrote, counted
     tx.commit();
 }
 
@@ -226,7 +229,7 @@ int upgrade(const QString& uri) {
     // are the file's: models got a key in version 2, a unit's store sale
     // number a wider range in version 3, the units' history (which starts
     // here) in version 4, the company's details in version 5, the stock-takes
-    // and their right in version 6. Under a lock on the marks, so that two
+    // and their right in version 6, the kept stock counts in version 7. Under a lock on the marks, so that two
     // upgrades at once run the steps once.
     db::Transaction tx(*conn);
     conn->exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(kMarks));
@@ -259,6 +262,13 @@ int upgrade(const QString& uri) {
         }
         conn->exec(QStringLiteral("ALTER TABLE operator ADD COLUMN %1")
                        .arg(columnDdl(*core::schema::column(QStringLiteral("operator"), QStringLiteral("pd")))));
+    }
+    if (version < 7) {
+        // The kept stock counts, from a full count.
+        conn->exec(tableDdl(*core::schema::table(QStringLiteral("kcsl")), QStringLiteral("kcsl")));
+        for (const QString& ix : indexDdl(QStringLiteral("kcsl")))
+            conn->exec(ix);
+        units::stockcounts::mend(*conn);
     }
     conn->exec(QStringLiteral("UPDATE %1 SET version = %2").arg(kMarks).arg(kSchemaVersion));
     tx.commit();
@@ -321,6 +331,11 @@ std::vector<std::pair<QString, qint64>> copy(const QString& file, const QString&
                     .toInt();
             to->exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, false)"),
                      {quoted(t.name), QString::fromLatin1(key->name), std::max(seq, top) + 1});
+        }
+        if (t.name == QLatin1String("kcsl")) {
+            // The server's lower() folds letters the file's leaves alone (beyond
+            // ASCII): its own full count decides the kept stock counts' lines.
+            units::stockcounts::mend(*to);
         }
         counted.emplace_back(QString::fromLatin1(t.name),
                              to->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(t.name))).toInt());
