@@ -2,8 +2,6 @@
 
 #include "core/codes.h"
 
-#include <QSet>
-
 #include <utility>
 
 namespace units::stockcounts {
