@@ -286,6 +286,15 @@ std::vector<std::pair<QString, qint64>> copy(const QString& file, const QString&
     create(*to);
     to->exec(QStringLiteral("DELETE FROM area")); // the file's own regions come over instead
     for (const Table& t : tables()) {
+        if (t.name == QLatin1String("kcsl")) {
+            // Counted on the server, not copied: its lower() folds letters the
+            // file's leaves alone (beyond ASCII), so two of the file's lines
+            // may be one there.
+            units::stockcounts::mend(*to);
+            counted.emplace_back(QString::fromLatin1(t.name),
+                                 to->scalar(QStringLiteral("SELECT count(*) FROM kcsl")).toInt());
+            continue;
+        }
         QStringList cols;
         for (const Column& c : t.columns)
             cols << quoted(c.name);
@@ -331,11 +340,6 @@ std::vector<std::pair<QString, qint64>> copy(const QString& file, const QString&
                     .toInt();
             to->exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, false)"),
                      {quoted(t.name), QString::fromLatin1(key->name), std::max(seq, top) + 1});
-        }
-        if (t.name == QLatin1String("kcsl")) {
-            // The server's lower() folds letters the file's leaves alone (beyond
-            // ASCII): its own full count decides the kept stock counts' lines.
-            units::stockcounts::mend(*to);
         }
         counted.emplace_back(QString::fromLatin1(t.name),
                              to->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(t.name))).toInt());

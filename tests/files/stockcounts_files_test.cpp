@@ -1,6 +1,7 @@
 // The kept stock counts as velmora-newdb makes and checks them: a version 6
 // database gets them from a full count when upgraded, and --check says each
 // line that differs from a full count (--mend mends it), on each engine.
+#include "db/postgres.h"
 #include "files/newdb.h"
 #include "files/schema.h"
 #include "support/testdb.h"
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -97,4 +99,31 @@ TEST_P(StockCountsFiles, CheckSaysEachDifferenceAndMendsThemWhenAsked) {
     EXPECT_TRUE(r.out.contains("已修正")) << r.out.toStdString();
     r = newdb({"--check", db.path()});
     EXPECT_EQ(r.code, 0) << r.out.toStdString();
+}
+
+// The server's lower() folds letters beyond ASCII that the file's leaves
+// alone: --copy counts the units again there, where two of the file's lines
+// are one.
+TEST(StockCountsCopy, TheServerCountsTheUnitsAgainByItsOwnLowerCase) {
+    if (serverUri().isEmpty())
+        GTEST_SKIP() << "no test server (VELMORA_TEST_PG)";
+    TestDb file(Engine::Sqlite);
+    auto& f = file.conn();
+    f.exec("insert into hwgl (hwmc, jhid, if_in) values ('Ä1', 1, '入'), ('ä1', 1, '入'), ('X1', 1, '出')");
+    units::stockcounts::mend(f);
+    EXPECT_EQ(kept(f), (QStringList{"x1/1 1/0", "Ä1/1 1/1", "ä1/1 1/1"}));
+
+    const QString name = QString("velmora_counts_copy_%1").arg(getpid());
+    auto admin = db::openPostgres(serverUri());
+    admin->exec(QString("DROP DATABASE IF EXISTS %1").arg(name));
+    admin->exec(QString("CREATE DATABASE %1").arg(name));
+    const QString uri = serverUri() + "&dbname=" + name;
+    Outcome r = newdb({"--copy", file.path(), uri});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    {
+        auto s = files::schema::openDatabase(uri);
+        EXPECT_EQ(kept(*s), (QStringList{"x1/1 1/0", "ä1/1 2/2"}));
+        EXPECT_TRUE(units::stockcounts::check(*s).empty());
+    }
+    admin->exec(QString("DROP DATABASE %1 WITH (FORCE)").arg(name));
 }
