@@ -240,7 +240,8 @@ QString keptNames(const QString& database) {
 // What a copy of this system lacks of the tables and columns its version
 // has, in words; empty when it lacks nothing. (Version 4 added hwll, version
 // 2 the models' key hwxh.xh_id; version 3 only widened a column; version 5
-// added dwxx, version 6 the stock-takes and the operator's right pd.)
+// added dwxx, version 6 the stock-takes and the operator's right pd, version
+// 7 the kept stock counts kcsl.)
 QString lacking(db::Connection& conn, qint64 version) {
     QStringList missing;
     for (const core::schema::Table& t : core::schema::tables()) {
@@ -251,6 +252,8 @@ QString lacking(db::Connection& conn, qint64 version) {
             continue;
         if (version < 6 &&
             (table == QLatin1String("pd") || table == QLatin1String("pdmx") || table == QLatin1String("pdsm")))
+            continue;
+        if (version < 7 && table == QLatin1String("kcsl"))
             continue;
         QStringList has;
         for (auto st = conn.prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)); st->step();)

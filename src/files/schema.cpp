@@ -2,6 +2,7 @@
 
 #include "core/schema.h"
 #include "db/postgres.h"
+#include "units/stockcounts.h"
 
 #include <QStringList>
 
@@ -108,6 +109,9 @@ public:
                     .arg(quoted(table), columnDdl(d_, *core::schema::column(table, name))));
     }
 
+    // Fills the kept stock counts from a full count of the units.
+    void countStock() { units::stockcounts::mend(c_); }
+
     // Makes the table's indexes that the database does not have yet.
     void addMissingIndexes(const QString& table) { createIndexes(table, true); }
 
@@ -171,6 +175,11 @@ constexpr Step kSteps[] = {
          for (const char* t : {"pd", "pdmx", "pdsm"})
              u.addTable(QString::fromLatin1(t));
          u.addColumn(QStringLiteral("operator"), QStringLiteral("pd"));
+     }},
+    {7,
+     [](Upgrade& u) {
+         u.addTable(QStringLiteral("kcsl")); // the kept stock counts, from a full count
+         u.countStock();
      }},
 };
 
@@ -257,6 +266,8 @@ void createTables(db::Connection& conn, const std::function<void(db::Connection&
         fill(conn);
     for (const QString& statement : def.indexes)
         conn.exec(statement);
+    if (fill)
+        units::stockcounts::mend(conn); // the units it wrote, counted
     for (const QString& statement : def.marks)
         conn.exec(statement);
     tx.commit();

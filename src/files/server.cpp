@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/postgres.h"
 #include "files/schema.h"
+#include "units/stockcounts.h"
 
 #include <QStringList>
 
@@ -38,6 +39,15 @@ std::vector<std::pair<QString, qint64>> copy(const QString& file, const QString&
     createTables(*to);
     to->exec(QStringLiteral("DELETE FROM area")); // the file's own regions come over instead
     for (const Table& t : tables()) {
+        if (t.name == QLatin1String("kcsl")) {
+            // Counted on the server, not copied: its lower() folds letters the
+            // file's leaves alone (beyond ASCII), so two of the file's lines
+            // may be one there.
+            units::stockcounts::mend(*to);
+            counted.emplace_back(QString::fromLatin1(t.name),
+                                 to->scalar(QStringLiteral("SELECT count(*) FROM kcsl")).toInt());
+            continue;
+        }
         QStringList cols;
         for (const Column& c : t.columns)
             cols << quoted(c.name);

@@ -1,6 +1,7 @@
 #include "units/rows.h"
 
 #include "data/dataset.h"
+#include "units/stockcounts.h"
 
 #include <QStringList>
 
@@ -18,6 +19,37 @@ const QString kKey = QStringLiteral("hwid");
 bool isKey(const QString& column) { return column.compare(kKey, Qt::CaseInsensitive) == 0; }
 
 QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+namespace counts = units::stockcounts;
+
+// The columns that place a unit in the kept stock counts.
+bool placesUnit(const QString& column) {
+    for (const char* c : {"hwmc", "jhid", "if_in"})
+        if (column.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool movesInCounts(const Cells& to) { return std::any_of(to.columns.begin(), to.columns.end(), placesUnit); }
+
+// The unit's place as `read` holds it, when it holds all of it (a write by
+// the values read then met exactly these).
+std::optional<counts::Place> placeIn(const Cells& read) {
+    counts::Place p;
+    int found = 0;
+    for (size_t c = 0; c < read.columns.size() && c < read.values.size(); ++c) {
+        const QString& col = read.columns[c];
+        if (col.compare(QLatin1String("hwmc"), Qt::CaseInsensitive) == 0)
+            p.hwmc = read.values[c], found |= 1;
+        else if (col.compare(QLatin1String("jhid"), Qt::CaseInsensitive) == 0)
+            p.jhid = read.values[c], found |= 2;
+        else if (col.compare(QLatin1String("if_in"), Qt::CaseInsensitive) == 0)
+            p.ifIn = read.values[c], found |= 4;
+    }
+    if (found != 7)
+        return std::nullopt;
+    return p;
+}
 
 } // namespace
 
@@ -37,9 +69,7 @@ UnitRows::~UnitRows() = default;
 void UnitRows::changed(UnitEvent event, const std::vector<qint64>& hwids, const QString& content,
                        const Cells* deleted) {
     // The units' history, read back from the units as the file now holds
-    // them; a deleted unit's from the cells it had. A table of the stock kept
-    // per model and supplier would be brought along here, in the same
-    // transaction, from the same units.
+    // them; a deleted unit's from the cells it had.
     if (deleted)
         history_.recordDeleted(deleted->columns, deleted->values);
     else if (hwids.size() == 1)
@@ -65,6 +95,8 @@ qint64 UnitRows::insert(const Cells& unit, UnitEvent event, const std::optional<
     Atomic tx(conn_);
     const qint64 hwid = writer_.insert(unit.columns, unit.values).toInt();
     changed(event, {hwid}, content.value_or(data::UnitHistory::values(unit.columns, unit.values)));
+    // As stored, column defaults included.
+    counts::move(conn_, std::nullopt, storedPlace(hwid));
     tx.commit();
     return hwid;
 }
@@ -76,6 +108,7 @@ void UnitRows::insertCopies(const Cells& unit, int count,
     Atomic tx(conn_);
     const QString text = content.value_or(data::UnitHistory::values(unit.columns, unit.values));
     std::vector<qint64> units;
+    counts::Changes kept;
     writer_.insertCopies(unit.columns, unit.values, count, [&](int rows, const std::vector<db::Value>& keys) {
         // Their records many to a statement as well, as the units were written.
         if (keys.size() != static_cast<size_t>(rows))
@@ -84,9 +117,26 @@ void UnitRows::insertCopies(const Cells& unit, int count,
         for (const db::Value& k : keys)
             units.push_back(k.toInt());
         changed(event, units, text);
+        if (!units.empty()) {
+            // The copies are alike: the first one's place is every one's.
+            const counts::Place p = storedPlace(units.front());
+            for (size_t i = 0; i < units.size(); ++i)
+                kept.move(std::nullopt, p);
+        }
         stored(rows, keys);
     });
+    kept.keep(conn_);
     tx.commit();
+}
+
+counts::Place UnitRows::storedPlace(qint64 hwid) {
+    db::Statement& st = statement(QStringLiteral("select hwmc, jhid, if_in from hwgl where hwid = ?"));
+    st.bindAll({hwid});
+    if (!st.step())
+        throw data::StaleRow();
+    counts::Place p{st.value(0), st.value(1), st.value(2)};
+    st.reset();
+    return p;
 }
 
 db::Statement& UnitRows::statement(const QString& sql) {
@@ -122,6 +172,14 @@ void UnitRows::update(const Cells& read, const Cells& to, UnitEvent event, const
         params.push_back(read.values[c]);
     }
     Atomic tx(conn_);
+    // Where the unit stood in the stock counts: as read when the write
+    // compares all of it, else as stored now.
+    std::optional<counts::Place> from;
+    if (movesInCounts(to)) {
+        from = placeIn(read);
+        if (!from)
+            from = storedPlace(hwid);
+    }
     db::Statement& st =
         statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                       .arg(quoted(kTable), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))));
@@ -142,6 +200,8 @@ void UnitRows::update(const Cells& read, const Cells& to, UnitEvent event, const
     } else {
         changed(event, {hwid}, *content);
     }
+    if (from)
+        counts::move(conn_, from, storedPlace(hwid));
     tx.commit();
 }
 
@@ -170,14 +230,26 @@ std::vector<qint64> UnitRows::updateMany(const std::vector<qint64>& hwids, const
         const QString sql = start +
                             QStringList(static_cast<qsizetype>(rows), QStringLiteral("?")).join(QLatin1Char(',')) +
                             QStringLiteral(") returning hwid");
+        db::Params chunk;
+        for (size_t i = 0; i < rows; ++i)
+            chunk.push_back(hwids[from + i]);
+        // The units held and counted before the write and again after it.
+        std::optional<counts::SetWrite> counted;
+        if (movesInCounts(to))
+            counted.emplace(conn_,
+                            QStringLiteral("hwid in (") +
+                                QStringList(static_cast<qsizetype>(rows), QStringLiteral("?")).join(QLatin1Char(',')) +
+                                QLatin1Char(')'),
+                            chunk);
         db::Statement& st = statement(sql);
         db::Params params = head;
-        for (size_t i = 0; i < rows; ++i)
-            params.push_back(hwids[from + i]);
+        params.insert(params.end(), chunk.begin(), chunk.end());
         st.bindAll(params);
         while (st.step())
             done.push_back(st.value(0).toInt());
         st.reset();
+        if (counted)
+            counted->done();
     }
     std::sort(done.begin(), done.end());
     if (!done.empty())
@@ -188,7 +260,11 @@ std::vector<qint64> UnitRows::updateMany(const std::vector<qint64>& hwids, const
 void UnitRows::remove(const Cells& read) {
     const qint64 hwid = hwidOf(read);
     Atomic tx(conn_);
+    std::optional<counts::Place> from = placeIn(read);
+    if (!from)
+        from = storedPlace(hwid);
     writer_.remove(read.columns, read.values);
+    counts::move(conn_, from, std::nullopt);
     // The values it had: exactly those read, as the delete found them all.
     changed(UnitEvent::Deletion, {hwid}, {}, &read);
     tx.commit();

@@ -4,6 +4,7 @@
 #include "data/tablewriter.h"
 #include "data/unithistory.h"
 #include "db/connection.h"
+#include "units/stockcounts.h"
 
 #include <QString>
 
@@ -33,9 +34,10 @@ struct Cells {
 // correction, deletion, stock-take) are built on it and nothing else writes
 // the table.
 //
-// Whatever else must follow every change of a unit in the same transaction
-// (kept counts of the stock per model and supplier, say) goes in here, in
-// changed(), and nowhere else.
+// The stock counts kept per model and supplier (units::stockcounts) follow
+// every write here in the same transaction: where a unit stood, from the
+// values read or else as stored, and where it stands after the write. What
+// else must follow every change of a unit goes in here too, and nowhere else.
 //
 // Each write is all or nothing on its own; inside the caller's transaction it
 // is part of it, and a failure is the caller's to roll back.
@@ -92,6 +94,10 @@ private:
     // Every change of units passes here, inside the transaction of the write.
     void changed(core::codes::UnitEvent event, const std::vector<qint64>& hwids, const QString& content,
                  const Cells* deleted = nullptr);
+
+    // Where a stored unit stands in the kept stock counts (data::StaleRow
+    // when it is gone).
+    units::stockcounts::Place storedPlace(qint64 hwid);
 
     db::Connection& conn_;
     data::TableWriter writer_; // the plain statements of hwgl

@@ -5,6 +5,7 @@
 #include "support/scripted.h"
 #include "support/testdb.h"
 #include "ui/screenfont.h"
+#include "units/stockcounts.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -42,6 +43,7 @@ TEST(ReportsScreens, GrabTheSummaryWithItsTwoCharts) {
                     out && u % 2 ? db::Value(1 + u) : db::Value()});
         }
     }
+    units::stockcounts::mend(c); // the units above, counted as the program keeps them
     t.commit();
 
     TkchzFrm w(c);

@@ -124,7 +124,10 @@ std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::Sqlite ? "sqlite" : "postgres";
 }
 
+void dropStockCounts(db::Connection& c) { c.exec(QStringLiteral("drop table kcsl")); }
+
 void dropStockTakes(db::Connection& c) {
+    dropStockCounts(c);
     for (const char* t : {"pdsm", "pdmx", "pd"})
         c.exec(QStringLiteral("drop table %1").arg(QLatin1String(t)));
     c.exec(QStringLiteral("alter table operator drop column pd"));
