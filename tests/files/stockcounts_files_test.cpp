@@ -4,6 +4,7 @@
 #include "db/postgres.h"
 #include "files/newdb.h"
 #include "files/schema.h"
+#include "support/goods.h"
 #include "support/testdb.h"
 #include "units/stockcounts.h"
 
@@ -20,18 +21,6 @@ void addUnits(db::Connection& c) {
     c.exec("insert into jhdw (dwmc) values ('华联电脑')");
     c.exec("insert into hwgl (hwmc, jhid, if_in) values ('TP-X1', 1, '入'), ('tp-x1', 1, '出'), (null, 1, '入'), "
            "('', null, '入'), ('P27', null, '坏')");
-}
-
-QStringList kept(db::Connection& c) {
-    QStringList out;
-    for (auto st = c.prepare("select hwmc, jhid, zs, kc from kcsl where zs <> 0 or kc <> 0 order by hwmc, jhid");
-         st->step();)
-        out << QStringLiteral("%1/%2 %3/%4")
-                   .arg(st->value(0).toString())
-                   .arg(st->value(1).toInt())
-                   .arg(st->value(2).toInt())
-                   .arg(st->value(3).toInt());
-    return out;
 }
 
 struct Outcome {
@@ -64,7 +53,7 @@ TEST_P(StockCountsFiles, AVersion6DatabaseGetsTheCountsOfItsUnits) {
     EXPECT_EQ(files::schema::upgradeDatabase(db.path()), 6);
     auto u = files::schema::openDatabase(db.path());
     const qint64 none = units::stockcounts::kNoSupplier;
-    EXPECT_EQ(kept(*u),
+    EXPECT_EQ(keptCounts(*u),
               (QStringList{QString("/%1 1/1").arg(none), "/1 1/1", QString("p27/%1 1/0").arg(none), "tp-x1/1 2/1"}));
     EXPECT_TRUE(units::stockcounts::check(*u).empty());
     // One line per code and supplier, however two desks add it.
@@ -91,7 +80,7 @@ TEST_P(StockCountsFiles, CheckSaysEachDifferenceAndMendsThemWhenAsked) {
     EXPECT_TRUE(r.out.startsWith(differences)) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("有 2 处与逐台清点的结果不符，可用 velmora-newdb --check --mend"))
         << r.out.toStdString();
-    EXPECT_EQ(kept(c).size(), 4); // a check changes nothing
+    EXPECT_EQ(keptCounts(c).size(), 4); // a check changes nothing
 
     r = newdb({"--check", "--mend", db.path()});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
@@ -111,7 +100,7 @@ TEST(StockCountsCopy, TheServerCountsTheUnitsAgainByItsOwnLowerCase) {
     auto& f = file.conn();
     f.exec("insert into hwgl (hwmc, jhid, if_in) values ('Ä1', 1, '入'), ('ä1', 1, '入'), ('X1', 1, '出')");
     units::stockcounts::mend(f);
-    EXPECT_EQ(kept(f), (QStringList{"x1/1 1/0", "Ä1/1 1/1", "ä1/1 1/1"}));
+    EXPECT_EQ(keptCounts(f), (QStringList{"x1/1 1/0", "Ä1/1 1/1", "ä1/1 1/1"}));
 
     const QString name = QString("velmora_counts_copy_%1").arg(getpid());
     auto admin = db::openPostgres(serverUri());
@@ -122,7 +111,7 @@ TEST(StockCountsCopy, TheServerCountsTheUnitsAgainByItsOwnLowerCase) {
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     {
         auto s = files::schema::openDatabase(uri);
-        EXPECT_EQ(kept(*s), (QStringList{"x1/1 1/0", "ä1/1 2/2"}));
+        EXPECT_EQ(keptCounts(*s), (QStringList{"x1/1 1/0", "ä1/1 2/2"}));
         EXPECT_TRUE(units::stockcounts::check(*s).empty());
     }
     admin->exec(QString("DROP DATABASE %1 WITH (FORCE)").arg(name));

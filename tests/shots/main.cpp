@@ -4,6 +4,7 @@
 // without a display.
 #include "files/access.h"
 #include "shots.h"
+#include "support/privatehome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,8 +32,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The user's own settings never steer what is pictured.
     QTemporaryDir home;
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-        qputenv(var, QDir(home.path()).filePath(QString::fromLatin1(var)).toUtf8());
+    testing_support::usePrivateHome(home);
     QApplication app(argc, argv);
     out = QDir(out).absolutePath(); // the pictures land there whatever folder a window enters
     if (!QDir().mkpath(out)) {

@@ -2,6 +2,7 @@
 // made as the program makes it (the write, then the counts in the same
 // transaction), leaves them equal to a full count, on each engine and with
 // two desks writing at once; check() says what differs and mend() mends it.
+#include "support/goods.h"
 #include "support/testdb.h"
 #include "units/stockcounts.h"
 
@@ -66,18 +67,6 @@ void changeMany(db::Connection& c, const QString& write, const QString& where, c
         counted.done();
 }
 
-QStringList kept(db::Connection& c) {
-    QStringList out;
-    for (auto st = c.prepare("select hwmc, jhid, zs, kc from kcsl where zs <> 0 or kc <> 0 order by hwmc, jhid");
-         st->step();)
-        out << QStringLiteral("%1/%2 %3/%4")
-                   .arg(st->value(0).toString())
-                   .arg(st->value(1).toInt())
-                   .arg(st->value(2).toInt())
-                   .arg(st->value(3).toInt());
-    return out;
-}
-
 QStringList differences(db::Connection& c) { return counts::describe(c, counts::check(c)); }
 
 const qint64 kNone = counts::kNoSupplier;
@@ -98,7 +87,7 @@ TEST_P(StockCounts, OneLinePerCodeLetterCaseAsideAndSupplier) {
     add(c, "", 1, "出");
     add(c, "联想M430", {}, "入");
     add(c, "联想m430", {}, "坏");
-    EXPECT_EQ(kept(c),
+    EXPECT_EQ(keptCounts(c),
               (QStringList{QString("/1 2/1"), "tp-x1/1 2/1", "tp-x1/2 1/1", QString("联想m430/%1 2/1").arg(kNone)}));
     EXPECT_TRUE(differences(c).isEmpty()) << differences(c).join('\n').toStdString();
 }
@@ -146,7 +135,7 @@ TEST_P(StockCounts, EveryWriteOfAUnitKeepsThemEqualToAFullCount) {
         EXPECT_TRUE(differences(c).isEmpty()) << differences(c).join('\n').toStdString();
     }
     // The units left: the one added without code or supplier, and a P27 taken back from its sale.
-    EXPECT_EQ(kept(c), (QStringList{QString("/%1 1/1").arg(kNone), "p27/2 1/1"}));
+    EXPECT_EQ(keptCounts(c), (QStringList{QString("/%1 1/1").arg(kNone), "p27/2 1/1"}));
 }
 
 // What differs, said per line with the supplier's name; mended by adding each
@@ -172,7 +161,7 @@ TEST_P(StockCounts, CheckSaysEachDifferenceAndMendMakesThemAgree) {
     EXPECT_EQ(counts::describe(c, counts::mend(c)), expected);
     EXPECT_TRUE(differences(c).isEmpty());
     EXPECT_TRUE(counts::mend(c).empty());
-    EXPECT_EQ(kept(c), (QStringList{"t14/7 1/1", "tp-x1/1 2/1"}));
+    EXPECT_EQ(keptCounts(c), (QStringList{"t14/7 1/1", "tp-x1/1 2/1"}));
 }
 
 // Two desks moving units at once, between the same lines in opposite
