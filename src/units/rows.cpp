@@ -22,30 +22,31 @@ QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Ch
 
 namespace counts = units::stockcounts;
 
-// The columns that place a unit in the kept stock counts.
-bool placesUnit(const QString& column) {
-    for (const char* c : {"hwmc", "jhid", "if_in"})
-        if (column.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+// Sets the part of a unit's place that the column holds; which part (1, 2,
+// 4), or 0 for a column that places nothing.
+int setPlace(counts::Place& p, const QString& column, const db::Value& v) {
+    if (column.compare(QLatin1String("hwmc"), Qt::CaseInsensitive) == 0)
+        return p.hwmc = v, 1;
+    if (column.compare(QLatin1String("jhid"), Qt::CaseInsensitive) == 0)
+        return p.jhid = v, 2;
+    if (column.compare(QLatin1String("if_in"), Qt::CaseInsensitive) == 0)
+        return p.ifIn = v, 4;
+    return 0;
 }
 
-bool movesInCounts(const Cells& to) { return std::any_of(to.columns.begin(), to.columns.end(), placesUnit); }
+bool movesInCounts(const Cells& to) {
+    counts::Place unused;
+    return std::any_of(to.columns.begin(), to.columns.end(),
+                       [&](const QString& c) { return setPlace(unused, c, {}) != 0; });
+}
 
 // The unit's place as `read` holds it, when it holds all of it (a write by
 // the values read then met exactly these).
 std::optional<counts::Place> placeIn(const Cells& read) {
     counts::Place p;
     int found = 0;
-    for (size_t c = 0; c < read.columns.size() && c < read.values.size(); ++c) {
-        const QString& col = read.columns[c];
-        if (col.compare(QLatin1String("hwmc"), Qt::CaseInsensitive) == 0)
-            p.hwmc = read.values[c], found |= 1;
-        else if (col.compare(QLatin1String("jhid"), Qt::CaseInsensitive) == 0)
-            p.jhid = read.values[c], found |= 2;
-        else if (col.compare(QLatin1String("if_in"), Qt::CaseInsensitive) == 0)
-            p.ifIn = read.values[c], found |= 4;
-    }
+    for (size_t c = 0; c < read.columns.size() && c < read.values.size(); ++c)
+        found |= setPlace(p, read.columns[c], read.values[c]);
     if (found != 7)
         return std::nullopt;
     return p;
@@ -200,8 +201,13 @@ void UnitRows::update(const Cells& read, const Cells& to, UnitEvent event, const
     } else {
         changed(event, {hwid}, *content);
     }
-    if (from)
-        counts::move(conn_, from, storedPlace(hwid));
+    if (from) {
+        // Where it stands now: the cells set over where it stood.
+        counts::Place now = *from;
+        for (size_t c = 0; c < to.columns.size(); ++c)
+            setPlace(now, to.columns[c], to.values[c]);
+        counts::move(conn_, from, now);
+    }
     tx.commit();
 }
 
