@@ -16,15 +16,20 @@ std::optional<qint64> takeLowestInStock(UnitRows& rows, const QString& model, co
                                         core::codes::UnitEvent event, const QString& content) {
     db::Connection& conn = rows.connection();
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        const db::Value candidate =
-            conn.scalar(QStringLiteral("select hwid from hwgl where hwmc = ? and if_in = ? order by hwid limit 1"),
-                        {model, core::codes::kInStock});
-        if (candidate.isNull())
+        auto found = conn.prepare(
+            QStringLiteral("select hwid, hwmc, jhid from hwgl where hwmc = ? and if_in = ? order by hwid limit 1"));
+        found->bindAll({model, core::codes::kInStock});
+        if (!found->step())
             return std::nullopt;
-        // Only its number and its state as chosen are compared.
+        const db::Value candidate = found->value(0);
+        // Its number, its state as chosen and its place in the stock counts
+        // (its code as stored and its supplier) are compared.
+        const Cells read{
+            {QStringLiteral("hwid"), QStringLiteral("if_in"), QStringLiteral("hwmc"), QStringLiteral("jhid")},
+            {candidate, core::codes::kInStock, found->value(1), found->value(2)}};
+        found.reset();
         try {
-            rows.update({{QStringLiteral("hwid"), QStringLiteral("if_in")}, {candidate, core::codes::kInStock}}, to,
-                        event, content);
+            rows.update(read, to, event, content);
             return candidate.toInt();
         } catch (const data::StaleRow&) {
             // another desk took it first: the next lowest
