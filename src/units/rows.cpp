@@ -110,6 +110,7 @@ void UnitRows::insertCopies(const Cells& unit, int count,
     const QString text = content.value_or(data::UnitHistory::values(unit.columns, unit.values));
     std::vector<qint64> units;
     counts::Changes kept;
+    std::optional<counts::Place> place;
     writer_.insertCopies(unit.columns, unit.values, count, [&](int rows, const std::vector<db::Value>& keys) {
         // Their records many to a statement as well, as the units were written.
         if (keys.size() != static_cast<size_t>(rows))
@@ -120,9 +121,10 @@ void UnitRows::insertCopies(const Cells& unit, int count,
         changed(event, units, text);
         if (!units.empty()) {
             // The copies are alike: the first one's place is every one's.
-            const counts::Place p = storedPlace(units.front());
+            if (!place)
+                place = storedPlace(units.front());
             for (size_t i = 0; i < units.size(); ++i)
-                kept.move(std::nullopt, p);
+                kept.move(std::nullopt, *place);
         }
         stored(rows, keys);
     });
