@@ -8,6 +8,8 @@
 #include "db/pgwords.h"
 #include "db/postgres.h"
 
+#include <QScopedValueRollback>
+
 #include <cstring>
 #include <poll.h>
 
@@ -37,7 +39,7 @@ void PgConnection::connect(bool again) {
     {
         // libpq's own connect would wait for a silent server as long as the
         // system lets it: this one waits in slices, as a statement does.
-        const Raised busy(waiting_);
+        const QScopedValueRollback<bool> busy(waiting_, true);
         Waiting wait;
         PostgresPollingStatusType polled = PGRES_POLLING_WRITING;
         while (PQstatus(h.get()) != CONNECTION_BAD && polled != PGRES_POLLING_OK && polled != PGRES_POLLING_FAILED) {

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -36,18 +37,6 @@ namespace storesales {
 using core::codes::kIssued;
 
 namespace {
-
-// Sets a flag for a scope.
-class Raised {
-public:
-    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Raised() { flag_ = false; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
-
-private:
-    bool& flag_;
-};
 
 // A typed text too long for its column is refused before the row is written,
 // naming the field and its limit; nothing is cut.
@@ -296,7 +285,7 @@ void SalesForm::FormShow() {
         setSalesStatement(adsMcxs_);
         {
             // The units are read once, for the sale that ends up current.
-            Raised held(unitsHeld_);
+            const QScopedValueRollback<bool> held(unitsHeld_, true);
             adsMcxs_.open();
             if (variant_.lastSaleCurrent)
                 adsMcxs_.last();
@@ -402,7 +391,7 @@ void SalesForm::btnDelClick() {
             return;
         const qint64 mcid = currentMcid();
         try {
-            Raised held(unitsHeld_);
+            const QScopedValueRollback<bool> held(unitsHeld_, true);
             // Its units back into stock and the sale removed: all or nothing.
             // The sale is held first, so a unit another desk sells to it
             // meanwhile is either refused there or returned here.
@@ -444,7 +433,7 @@ void SalesForm::BitBtn2Click() {
         // the sale itself must still be as the list read it.
         SaleOutcome out;
         try {
-            Raised held(unitsHeld_);
+            const QScopedValueRollback<bool> held(unitsHeld_, true);
             out = seller_.sell({model, mcid, cmbXsdd->currentText(), edtKhxm->text(), edtTel->text(),
                                 edtKhaddress->text(), QDate::currentDate()},
                                [this] { adsMcxs_.holdCurrentRow(); });
