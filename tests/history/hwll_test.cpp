@@ -46,17 +46,6 @@ QStringList shortLines(ui::DataGrid* g) {
     return out;
 }
 
-void search(Screen<ThwllFrm>& s, const QString& typed) {
-    auto* box = s.get<QLineEdit>("edtTxm");
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    keys(box, typed);
-    // Enter: "确定 &s." is the window's default button.
-    QTest::keyClick(box, Qt::Key_Return);
-    QApplication::processEvents();
-}
-
 } // namespace
 
 VELMORA_ON_EACH_ENGINE(HistoryWindow);
@@ -76,7 +65,7 @@ TEST_P(HistoryWindow, ADeletedUnitKeepsItsWholeHistory) {
     Screen<ThwllFrm> s(t.db.conn());
     EXPECT_EQ(s.w.windowTitle(), "货物履历");
     EXPECT_TRUE(lines(s.grid("DBGrid1")).isEmpty());
-    search(s, "1");
+    history_test::search(s, "1");
     ui::DataGrid* g = s.grid("DBGrid1");
     EXPECT_EQ(headers(g), (QStringList{"时间", "操作员", "工作站", "操作", "序号", "货物型号", "条形码", "票据号",
                                        "客户名称", "内容"}));
@@ -130,12 +119,12 @@ TEST_P(HistoryWindow, ABarCodeThatMovedShowsItsWayAndANumberIsAUnitAsWell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        search(s, QString::fromUtf8(c.typed));
+        history_test::search(s, QString::fromUtf8(c.typed));
         EXPECT_EQ(shortLines(s.grid("DBGrid1")), c.listed);
     }
     EXPECT_TRUE(t.prompts.shown.empty()) << t.prompts.last().toStdString();
 
-    search(s, "   ");
+    history_test::search(s, "   ");
     EXPECT_EQ(t.prompts.last(), "请填写条形码或序号！");
 }
 

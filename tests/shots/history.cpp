@@ -23,16 +23,6 @@ void issue(db::Connection& c, const QString& barcode, const QString& customer) {
     EXPECT_EQ(out.result, outbound::IssueResult::Issued) << barcode.toStdString();
 }
 
-void search(Screen<ThwllFrm>& s, const QString& typed) {
-    auto* box = s.get<QLineEdit>("edtTxm");
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    keys(box, typed);
-    QTest::keyClick(box, Qt::Key_Return);
-    QApplication::processEvents();
-}
-
 } // namespace
 
 TEST(HistoryScreens, Grab) {
@@ -61,8 +51,8 @@ TEST(HistoryScreens, Grab) {
         EXPECT_TRUE(w->grab().save(dir + "/ckmx-hwll.png"));
     }
     Screen<ThwllFrm> s(c);
-    search(s, "6901234567890");
+    history_test::search(s, "6901234567890");
     EXPECT_TRUE(s.w.grab().save(dir + "/hwll-barcode.png"));
-    search(s, "1");
+    history_test::search(s, "1");
     EXPECT_TRUE(s.w.grab().save(dir + "/hwll-unit.png"));
 }
