@@ -193,8 +193,10 @@ const std::vector<Index>& indexes() {
         {"hwgl_txm", "hwgl", "txm", false},
         {"hwgl_mcid", "hwgl", "mcid", false},
         {"hwgl_pjh", "hwgl", "pjh", false},
-        {"hwgl_rkrq", "hwgl", "rkrq", false},
-        {"hwgl_ckrq", "hwgl", "ckrq", false},
+        // The days units came in and went out, with what the stock summary
+        // counts of them: a month's movements are read from the index alone.
+        {"hwgl_rkrq", "hwgl", "rkrq, hwmc, jhid", false},
+        {"hwgl_ckrq", "hwgl", "ckrq, hwmc, jhid, if_in, mcid", false},
         // A supplier's units by model and state, for the stock summary narrowed to a supplier.
         {"hwgl_supplier", "hwgl", "jhid, hwmc, if_in", false},
         {"hwxh_xh", "hwxh", "xh", true},

@@ -16,7 +16,7 @@ namespace core::schema {
 // the company's own name, address and telephone for printed papers (dwxx);
 // version 6 the stock-takes (pd, pdmx, pdsm) and the operator's right of 盘点;
 // version 7 the stock counts kept by model and supplier (kcsl).
-constexpr int kSchemaVersion = 7;
+constexpr int kSchemaVersion = 8;
 int applicationId();
 
 // The name of the database file in the working directory.

@@ -115,6 +115,13 @@ public:
     // Makes the table's indexes that the database does not have yet.
     void addMissingIndexes(const QString& table) { createIndexes(table, true); }
 
+    // Makes indexes of a table again to their present description.
+    void remakeIndexes(const QString& table, const QStringList& names) {
+        for (const QString& name : names)
+            c_.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(quoted(name)));
+        addMissingIndexes(table);
+    }
+
     // Rebuilds a table to its present description: a new table, every row
     // copied with the columns both have (keys kept, a new key column numbered
     // in the rows' stored order), the old table dropped, the new one renamed,
@@ -180,6 +187,11 @@ constexpr Step kSteps[] = {
      [](Upgrade& u) {
          u.addTable(QStringLiteral("kcsl")); // the kept stock counts, from a full count
          u.countStock();
+     }},
+    {8,
+     [](Upgrade& u) {
+         // The date indexes carry what the stock summary counts of a month's movements.
+         u.remakeIndexes(QStringLiteral("hwgl"), {QStringLiteral("hwgl_rkrq"), QStringLiteral("hwgl_ckrq")});
      }},
 };
 

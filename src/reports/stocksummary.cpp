@@ -55,18 +55,36 @@ private:
     std::vector<ModelLine> lines_;
 };
 
-// The goods query's conditions for a figure, its days found through their
-// index and the units read in the order of the file.
-data::Criteria criteriaFor(db::Connection& conn, const SummaryQuery& query, Figure figure) {
+// How the units of a figure's days are read.
+enum class Reading {
+    // From the date index alone: it carries every column the counts by model
+    // use. The supplier is compared there too ("+" keeps the engine from
+    // reading the supplier's units through their own index instead).
+    IndexOnly,
+    // Found through the date index and read in the order of the file.
+    Units,
+};
+
+// The goods query's conditions for a figure.
+data::Criteria criteriaFor(db::Connection& conn, const SummaryQuery& query, Figure figure, Reading reading) {
     queries::GoodsQuery q = goodsQueryFor(query, figure);
     std::optional<DayRange>& range = figure == Figure::Received ? q.stockIn : q.issue;
     data::Criteria days;
     if (range)
         days.days(figure == Figure::Received ? QStringLiteral("rkrq") : QStringLiteral("ckrq"), *range);
     range.reset();
+    const bool indexOnly = reading == Reading::IndexOnly && !days.isEmpty();
+    const QString supplier = data::searchText(QStringLiteral("进货单位"), q.supplier);
+    if (indexOnly)
+        q.supplier.clear();
     data::Criteria c = queries::goodsCriteria(q);
-    if (!days.isEmpty())
+    if (indexOnly) {
+        c.add(days.conjunction(), days.params());
+        if (!supplier.isEmpty())
+            c.add(QStringLiteral("+jhid in (select jhid from jhdw where dwmc = ?)"), {supplier});
+    } else if (!days.isEmpty()) {
         c.add(conn.inStoredOrder(QStringLiteral("hwgl"), QStringLiteral("hwid"), days.conjunction()), days.params());
+    }
     return c;
 }
 
@@ -225,9 +243,9 @@ Summary stockSummary(db::Connection& conn, const SummaryQuery& query) {
     keptCounts(conn, query, models, lines);
     // The movements through the date indexes. A line met here first (a unit
     // stocked in by another desk a moment ago) simply starts at 0 in stock.
-    byModel(conn, QStringLiteral("count(*)"), {}, criteriaFor(conn, byModelOnly, Figure::Received), models, lines,
+    byModel(conn, QStringLiteral("count(*)"), {}, criteriaFor(conn, byModelOnly, Figure::Received, Reading::IndexOnly), models, lines,
             [](ModelLine& l, db::Statement& st) { l.received += st.value(2).toInt(); });
-    byModel(conn, QStringLiteral("count(*), ") + storeCount(), {}, criteriaFor(conn, byModelOnly, Figure::Issued),
+    byModel(conn, QStringLiteral("count(*), ") + storeCount(), {}, criteriaFor(conn, byModelOnly, Figure::Issued, Reading::IndexOnly),
             models, lines, [](ModelLine& l, db::Statement& st) {
                 const qint64 stores = st.value(3).toInt();
                 l.inStores += stores;
@@ -256,7 +274,7 @@ std::vector<DayFigures> dailyMovement(db::Connection& conn, const SummaryQuery& 
     std::map<QDate, DayFigures> days;
     const auto byDay = [&](const QString& column, const QString& counts, Figure figure, auto take) {
         // A model's line is shown only when the model is in the category.
-        data::Criteria c = criteriaFor(conn, line.key.isEmpty() ? query : anyCategory(query), figure);
+        data::Criteria c = criteriaFor(conn, line.key.isEmpty() ? query : anyCategory(query), figure, Reading::Units);
         addLine(c, line);
         auto st = conn.prepare(QStringLiteral("select %1, %2 from hwgl%3 group by %1").arg(column, counts, c.where()));
         st->bindAll(c.params());

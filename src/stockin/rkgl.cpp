@@ -154,7 +154,8 @@ void TrkglFrm::FormShow() {
         adsJhdw_.open();
         fillSuppliers();
         dtpRkrq->setDate(QDate::currentDate());
-        adsHwgl_.setSql(QStringLiteral("select * from hwgl where rkrq = ? and if_in = ?"),
+        // In the order they were taken in (the date index alone would give them by model).
+        adsHwgl_.setSql(QStringLiteral("select * from hwgl where rkrq = ? and if_in = ? order by hwid"),
                         {db::Value(QDate::currentDate()), core::codes::kInStock});
         adsHwgl_.open();
         adsHwgl_.last();
