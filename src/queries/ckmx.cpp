@@ -47,6 +47,8 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     adsType_.setSql(QStringLiteral("select * from cktype"));
     adsHwgl_.setObjectName(QStringLiteral("adsHwgl"));
     adsHwgl_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    // Every unit of years of trade: the list reads the rows it shows.
+    adsHwgl_.setPaged(true);
     // The names the grid and the export show; not stored.
     adsHwgl_.addLookupField(QStringLiteral("jhname"), QStringLiteral("jhid"), &adsJhdw_, QStringLiteral("jhid"),
                             QStringLiteral("dwmc"));
@@ -132,8 +134,9 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     cbxTotal = new QCheckBox(QStringLiteral("统计记录数"), this);
     cbxTotal->setObjectName(QStringLiteral("cbxTotal"));
-    new ui::CountBox(
+    auto* count = new ui::CountBox(
         cbxTotal, [this] { return adsHwgl_.isOpen() ? adsHwgl_.count() : 0; }, QStringLiteral("统计台数"));
+    count->follow(adsHwgl_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cbxTotal);
@@ -268,5 +271,8 @@ void TckmxFrm::btnPrintClick() {
 }
 
 void TckmxFrm::btnPrintListClick() {
-    ui::guard([&] { print::printList(*DBGrid1, windowTitle(), this); });
+    ui::guard([&] {
+        adsHwgl_.waitForKeys(); // every row of the list, not those in so far
+        print::printList(*DBGrid1, windowTitle(), this);
+    });
 }

@@ -3,6 +3,9 @@
 #include "core/text.h"
 #include "ui/guard.h"
 
+#include <QColor>
+#include <QFont>
+
 namespace ui {
 
 GridModel::GridModel(data::DataSet& list, std::vector<Column> columns, QObject* parent)
@@ -20,6 +23,13 @@ GridModel::GridModel(data::DataSet& list, std::vector<Column> columns, QObject* 
     });
     connect(&list_, &data::DataSet::aboutToInsertRow, this, [this](int r) { beginInsertRows({}, r, r); });
     connect(&list_, &data::DataSet::rowInserted, this, [this](int) {
+        rows_ = list_.count();
+        endInsertRows();
+    });
+    // A paged list's rows come at its end as its keys arrive.
+    connect(&list_, &data::DataSet::aboutToAddRows, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&list_, &data::DataSet::rowsAdded, this, [this] {
         rows_ = list_.count();
         endInsertRows();
     });
@@ -55,6 +65,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole) {
         const QString text = list_.displayText(index.row(), fieldOf(index.column()));
         return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    // A row another desk removed since the list read its key: struck out in grey.
+    if (role == Qt::ForegroundRole && list_.isGone(index.row()))
+        return QColor(Qt::gray);
+    if (role == Qt::FontRole && list_.isGone(index.row())) {
+        QFont f;
+        f.setStrikeOut(true);
+        return f;
     }
     return {};
 }
