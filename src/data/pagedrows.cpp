@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace data {
 
@@ -99,7 +100,10 @@ qint64 PagedRows::collectSlice() {
     clock.start();
     const qint64 lo = next_;
     const qint64 hi = last_ - lo < slice_ ? last_ : lo + slice_ - 1;
-    const QString cond = where_.isEmpty() ? QString() : QStringLiteral("(%1) and ").arg(where_);
+    // "is true" keeps the criteria from choosing an index of their own (a
+    // date range's, say): each slice is then a range of the key's index, and
+    // costs its width whatever the criteria are.
+    const QString cond = where_.isEmpty() ? QString() : QStringLiteral("(%1) is true and ").arg(where_);
     auto st = conn_.prepare(
         QStringLiteral("select %1 from %2 where %3%1 between ? and ? order by %1").arg(key_, table_, cond));
     db::Params params = params_;
@@ -110,12 +114,13 @@ qint64 PagedRows::collectSlice() {
     while (st->step())
         keys_.push(st->int64(0));
     next_ = hi + 1;
-    // A slice should take a few milliseconds: long enough that the statement
-    // costs little beside its rows, short enough that the window answers.
+    // A slice should take some tens of milliseconds: long enough that the
+    // statement and the views' update after it cost little beside its rows,
+    // short enough that the window answers.
     const qint64 ms = clock.elapsed();
-    if (ms < 8)
+    if (ms < 25)
         slice_ = std::min(slice_ * 2, std::max(paging_.maxSlice, paging_.firstSlice));
-    else if (ms > 40)
+    else if (ms > 80)
         slice_ = std::max(slice_ / 2, std::min<qint64>(paging_.firstSlice, 1024));
     return keys_.size() - before;
 }
@@ -164,36 +169,37 @@ void PagedRows::readPage(qint64 pos) {
             keys.push_back(k);
     }
 
-    // Runs of consecutive keys each go into a range, single keys into one "in" list.
-    QStringList conditions, singles;
-    db::Params params, singleParams;
-    for (size_t i = 0; i < keys.size();) {
-        size_t j = i + 1;
-        while (j < keys.size() && keys[j] == keys[j - 1] + 1)
-            ++j;
-        if (j - i == 1) {
-            singles << QStringLiteral("?");
-            singleParams.emplace_back(keys[i]);
-        } else {
-            conditions << QStringLiteral("%1 between ? and ?").arg(key_);
-            params.emplace_back(keys[i]);
-            params.emplace_back(keys[j - 1]);
+    // One range of the key's index when the keys lie close together (rows of
+    // the range that are not asked for are passed over), else the keys
+    // themselves: never an "or" of both, which an engine may answer by
+    // reading the whole table.
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    const bool range = *high - *low < 8 * static_cast<qint64>(keys.size());
+    db::Params params;
+    QString condition;
+    if (range) {
+        condition = QStringLiteral("%1 between ? and ?").arg(key_);
+        params = {*low, *high};
+    } else {
+        QStringList marks;
+        for (qint64 k : keys) {
+            marks << QStringLiteral("?");
+            params.emplace_back(k);
         }
-        i = j;
+        condition = QStringLiteral("%1 in (%2)").arg(key_, marks.join(QLatin1Char(',')));
     }
-    if (!singles.isEmpty()) {
-        conditions << QStringLiteral("%1 in (%2)").arg(key_, singles.join(QLatin1Char(',')));
-        params.insert(params.end(), singleParams.begin(), singleParams.end());
-    }
-    auto st = conn_.prepare(QStringLiteral("select * from %1 where %2 order by %3")
-                                .arg(table_, conditions.join(QStringLiteral(" or ")), key_));
+    auto st = conn_.prepare(QStringLiteral("select * from %1 where %2 order by %3").arg(table_, condition, key_));
     st->bindAll(params);
     const int n = st->columnCount();
+    const std::unordered_set<qint64> wanted(keys.begin(), keys.end());
 
     Page page;
     std::unordered_map<qint64, size_t> found;
     while (st->step()) {
-        found.emplace(st->int64(keyField_), page.cells.size());
+        const qint64 key = st->int64(keyField_);
+        if (range && !wanted.contains(key))
+            continue;
+        found.emplace(key, page.cells.size());
         for (int c = 0; c < n; ++c) {
             switch (st->kind(c)) {
             case db::CellKind::Null: RowStore::putNull(page.cells); break;

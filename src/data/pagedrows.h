@@ -11,10 +11,11 @@
 // - The row set is the keys C selects, in key order, kept as runs of
 //   consecutive keys (KeyRuns): every unit of a file is one run, a few
 //   bytes. A position in the list is a position in the runs.
-// - The keys are collected in slices: "select K from T where (C) and K
-//   between lo and hi order by K", hi - lo growing or shrinking so that a
-//   slice takes a few milliseconds whatever C is (a selective C scans the
-//   range through the key's index and finds few). The greatest key at the
+// - The keys are collected in slices: "select K from T where (C) is true
+//   and K between lo and hi order by K", hi - lo growing or shrinking so that
+//   a slice takes some tens of milliseconds whatever C is ("is true" keeps C
+//   from choosing an index of its own: a slice is a range of the key's index,
+//   and a selective C finds few in it). The greatest key at the
 //   opening bounds the last slice: a unit added elsewhere later is not in
 //   the list. Each slice is a statement of its own on the list's connection,
 //   run from the event loop, so nothing stays open between slices on either

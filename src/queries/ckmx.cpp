@@ -166,6 +166,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(&adsHwgl_, &data::DataSet::resetDone, this, &TckmxFrm::enablePanel);
     connect(&adsHwgl_, &data::DataSet::rowRemoved, this, &TckmxFrm::enablePanel);
+    connect(&adsHwgl_, &data::DataSet::rowsAdded, this, &TckmxFrm::enablePanel);
     enablePanel();
 }
 

@@ -59,6 +59,17 @@ int GridModel::fieldOf(int column) const { return list_.fieldIndex(columns_[colu
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || !listAlive_)
         return {};
+    // A paged list reads its rows as they are painted: a read that fails (the
+    // server gone) leaves the cell empty, and the next command says why.
+    try {
+        return cell(index, role);
+    } catch (const std::exception& e) {
+        qWarning("row %d not read: %s", index.row(), e.what());
+        return {};
+    }
+}
+
+QVariant GridModel::cell(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return list_.displayText(index.row(), fieldOf(index.column()));
     // The whole text of a cell too narrow to show it.

@@ -51,6 +51,7 @@ public:
 
 private:
     int fieldOf(int column) const;
+    QVariant cell(const QModelIndex& index, int role) const;
 
     data::DataSet& list_;
     std::vector<Column> columns_;
