@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPixmap>
 
 #include <string>
 
@@ -61,6 +62,61 @@ BENCH_CASE("goods-list-1M") {
     queries::GoodsQuery q;
     q.model = QStringLiteral("XH-"); // every unit
     return openList(ctx, timer, q);
+}
+
+// The goods list of every unit until its first screen is drawn: the window
+// shown and its grid painted, the keys still coming.
+BENCH_CASE("goods-list-first-screen") {
+    auto c = files::schema::openDatabase(ctx.goodsFile());
+    queries::GoodsQuery q;
+    q.model = QStringLiteral("XH-"); // every unit
+    timer.start();
+    TckmxFrm w(*c);
+    w.sqlWhere = queries::goodsCriteria(q);
+    w.resize(1366, 768);
+    w.show();
+    QApplication::processEvents();
+    auto* grid = w.findChild<QWidget*>(QStringLiteral("DBGrid1"));
+    const QPixmap drawn = grid->grab();
+    timer.stop();
+    return "rows_so_far=" + std::to_string(w.units().count()) + " all_keys=" + std::to_string(w.units().hasAllKeys()) +
+           " drawn=" + std::to_string(!drawn.isNull()) + " file_rows=" + std::to_string(ctx.rows);
+}
+
+// The same list until its count is exact: every key in, the window answering between slices.
+BENCH_CASE("goods-list-all-keys") {
+    auto c = files::schema::openDatabase(ctx.goodsFile());
+    queries::GoodsQuery q;
+    q.model = QStringLiteral("XH-");
+    timer.start();
+    TckmxFrm w(*c);
+    w.sqlWhere = queries::goodsCriteria(q);
+    w.show();
+    int spins = 0;
+    while (!w.units().hasAllKeys()) {
+        QApplication::processEvents();
+        ++spins;
+    }
+    timer.stop();
+    return "rows=" + std::to_string(w.units().count()) + " event_loop_turns=" + std::to_string(spins);
+}
+
+// The bare engine loop over the keys alone of that list's statement.
+BENCH_CASE("raw-step-keys") {
+    auto c = files::schema::openDatabase(ctx.goodsFile());
+    queries::GoodsQuery q;
+    q.model = QStringLiteral("XH-");
+    const data::Criteria criteria = queries::goodsCriteria(q);
+    timer.start();
+    auto st = c->prepare(QStringLiteral("select hwid from hwgl") + criteria.where() + QStringLiteral(" order by hwid"));
+    st->bindAll(criteria.params());
+    qint64 rows = 0, sum = 0;
+    while (st->step()) {
+        ++rows;
+        sum += st->int64(0);
+    }
+    timer.stop();
+    return "rows=" + std::to_string(rows) + " check=" + std::to_string(sum % 1000);
 }
 
 BENCH_CASE("goods-list-in-stock") {
