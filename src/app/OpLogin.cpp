@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QShowEvent>
 
 // The pictures are compiled into a static library: register them before use.
 static void loadAssets() { Q_INIT_RESOURCE(assets); }
@@ -34,7 +33,7 @@ void latinOnly(QLineEdit* edit) {
 } // namespace
 
 TOpLoginFrm::TOpLoginFrm(db::Connection& conn, QWidget* parent)
-    : QDialog(parent), conn_(conn), adsOper_(conn, this), adoqLogin_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), adsOper_(conn, this), adoqLogin_(conn, this) {
     setObjectName(QStringLiteral("TOpLoginFrm"));
     setWindowTitle(QStringLiteral("登录"));
     loadAssets();
@@ -96,12 +95,6 @@ QString TOpLoginFrm::operatorField(const QString& column) const {
 }
 
 bool TOpLoginFrm::isLoggedIn() const { return loggedIn_ && adoqLogin_.isOpen() && !adoqLogin_.isEmpty(); }
-
-void TOpLoginFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
 
 void TOpLoginFrm::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "db/connection.h"
+#include "ui/window.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -16,7 +17,7 @@ class QPushButton;
 // `operator`. Seeds an empty table with the default operator and offers the
 // password change. Confirmed (accept) leaves the login query on the operator's
 // row, from which the main window reads the rights.
-class TOpLoginFrm : public QDialog {
+class TOpLoginFrm : public ui::Dialog {
     Q_OBJECT
 public:
     explicit TOpLoginFrm(db::Connection& conn, QWidget* parent = nullptr);
@@ -40,7 +41,7 @@ public slots:
     void btnCancelClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
     void paintEvent(QPaintEvent* e) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "app/accessconvert.h"
 
 #include "core/schema.h"
+#include "db/dialect.h"
 #include "db/postgres.h"
 #include "files/access.h"
 #include "files/accessimport.h"
@@ -139,7 +140,7 @@ QString salvageHint() {
 }
 
 QString convertAccessFile(const QString& path) {
-    if (db::isServerUri(path))
+    if (!db::dialectOf(path).isFile())
         return {};
     const QFileInfo info(path);
     const QString name = info.fileName();

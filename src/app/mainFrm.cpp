@@ -43,7 +43,7 @@ private:
 } // namespace
 
 TmainFrm::TmainFrm(db::Connection& conn, app::Openers openers, QWidget* parent)
-    : QMainWindow(parent), conn_(conn), openers_(std::move(openers)) {
+    : ui::MainWindow(parent), conn_(conn), openers_(std::move(openers)) {
     loadAssets();
     setObjectName(QStringLiteral("TmainFrm"));
     setWindowTitle(QStringLiteral("Velmora"));
@@ -112,11 +112,7 @@ void TmainFrm::open(const QString& item) {
     ui::guard([&] { (*it)(this); });
 }
 
-void TmainFrm::showEvent(QShowEvent* e) {
-    QMainWindow::showEvent(e);
-    if (shown_)
-        return;
-    shown_ = true;
+void TmainFrm::firstShow() {
     // After the window is on screen, as the login dialog belongs in front of it.
     QTimer::singleShot(0, this, &TmainFrm::FormShow);
 }

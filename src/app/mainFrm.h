@@ -2,6 +2,7 @@
 
 #include "app/openers.h"
 #include "db/connection.h"
+#include "ui/window.h"
 
 #include <QMainWindow>
 
@@ -11,7 +12,7 @@ class TOpLoginFrm;
 
 // The home screen: runs the login when first shown, then opens the other
 // windows from its menu, each command enabled by the operator's right.
-class TmainFrm : public QMainWindow {
+class TmainFrm : public ui::MainWindow {
     Q_OBJECT
 public:
     TmainFrm(db::Connection& conn, app::Openers openers, QWidget* parent = nullptr);
@@ -27,7 +28,7 @@ public slots:
     void SpeedButton3Click();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -39,5 +40,4 @@ private:
     app::Openers openers_;
     TOpLoginFrm* login_ = nullptr;
     QToolButton* exit_ = nullptr;
-    bool shown_ = false;
 };

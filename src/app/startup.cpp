@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "core/schema.h"
+#include "db/dialect.h"
 #include "db/postgres.h"
 
 #include <QDir>
@@ -117,7 +118,7 @@ QString versionText() {
 }
 
 QString anchored(const QString& database) {
-    if (database.isEmpty() || db::isServerUri(database) || database.startsWith(QLatin1String("file:")) ||
+    if (database.isEmpty() || !db::dialectOf(database).isFile() || database.startsWith(QLatin1String("file:")) ||
         QFileInfo(database).isAbsolute())
         return database;
     return QDir::cleanPath(QDir::current().absoluteFilePath(database));
@@ -143,7 +144,7 @@ QString shellWord(const QString& path) {
 } // namespace
 
 QString missingFileText(const QString& database) {
-    if (db::isServerUri(database))
+    if (!db::dialectOf(database).isFile())
         return {};
     const QString file = database.startsWith(QLatin1String("file:")) ? QUrl(database).toLocalFile() : database;
     const QFileInfo info(file);

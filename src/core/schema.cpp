@@ -142,6 +142,19 @@ const std::vector<Table>& tables() {
           {"op_code", Kind::Text, 6, "操作代码"},
           {"gzz", Kind::Text, 255, "工作站"}},
          false},
+        // The units kept counted by model and supplier, so that the stock summary
+        // need not count every unit: changed with every move of a unit, in its
+        // transaction. hwmc is the units' code as the engine's lower() gives it
+        // ('' for no code and an empty one alike; lower() may lengthen a code on
+        // the server, hence the width), jhid their supplier (kNoSupplier for
+        // none). A line whose units are all gone stays with zeros.
+        {"kcsl",
+         {{"kcid", Kind::Key, 0, "序号"},
+          {"hwmc", Kind::Text, 60, "货物型号"},
+          {"jhid", Kind::Integer, 0, "进货商序号"},
+          {"zs", Kind::Integer, 0, "货物数"},
+          {"kc", Kind::Integer, 0, "库存数"}},
+         false},
     };
     return t;
 }
@@ -193,6 +206,7 @@ const std::vector<Index>& indexes() {
         {"pd_zt", "pd", "zt", false},
         {"pdmx_model", "pdmx", "pdid, hwmc", true},
         {"pdsm_desk", "pdsm", "pdid, gzz", false},
+        {"kcsl_model", "kcsl", "hwmc, jhid", true},
     };
     return i;
 }

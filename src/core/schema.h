@@ -14,8 +14,9 @@ namespace core::schema {
 // number of a unit (hwgl.mcid) to the range of mcxs.mcid; version 4 added the
 // history of the units (hwll) and an index of the units by supplier; version 5
 // the company's own name, address and telephone for printed papers (dwxx);
-// version 6 the stock-takes (pd, pdmx, pdsm) and the operator's right of 盘点.
-constexpr int kSchemaVersion = 6;
+// version 6 the stock-takes (pd, pdmx, pdsm) and the operator's right of 盘点;
+// version 7 the stock counts kept by model and supplier (kcsl).
+constexpr int kSchemaVersion = 7;
 int applicationId();
 
 // The name of the database file in the working directory.

@@ -442,6 +442,12 @@ void DataSet::takePending() {
             p.take();
 }
 
+std::vector<db::Value> DataSet::currentRowAsRead() const {
+    if (current_ < 0 || current_ >= storedCount() || state_ == State::Insert)
+        throw DataError(QStringLiteral("没有可核对的记录"));
+    return state_ == State::Edit ? read_ : rawRow(rawIndex(current_));
+}
+
 void DataSet::holdCurrentRow() {
     requireOpen();
     if (!writer_.isSet() || current_ < 0 || current_ >= storedCount() || state_ == State::Insert)
@@ -625,7 +631,7 @@ void DataSet::cancel() {
 }
 
 void DataSet::insertIntoTable() {
-    const db::Value key = writer_.insert(columnNames_, buffer_);
+    const db::Value key = rowWriter().insert(columnNames_, buffer_);
     if (key_ >= 0 && writer_.autoKey())
         buffer_[key_] = key;
 }
@@ -640,7 +646,7 @@ void DataSet::updateTable() {
     if (!any)
         return; // stored unchanged
     try {
-        writer_.update(columnNames_, read_, buffer_, changed);
+        rowWriter().update(columnNames_, read_, buffer_, changed);
     } catch (const StaleRow&) {
         reread(current_);
         throw;
@@ -698,7 +704,7 @@ void DataSet::appendCopies(const std::vector<std::pair<int, db::Value>>& values,
     emit aboutToReset();
     int stored = 0;
     try {
-        writer_.insertCopies(columnNames_, row, count, [&](int rows, const std::vector<db::Value>& keys) {
+        rowWriter().insertCopies(columnNames_, row, count, [&](int rows, const std::vector<db::Value>& keys) {
             for (int i = 0; i < rows; ++i) {
                 if (key_ >= 0 && i < static_cast<int>(keys.size()))
                     row[key_] = keys[i];
@@ -811,7 +817,7 @@ void DataSet::remove() {
     const int viewRow = current_;
     const int raw = rawIndex(viewRow);
     try {
-        writer_.remove(columnNames_, rawRow(raw));
+        rowWriter().remove(columnNames_, rawRow(raw));
     } catch (const StaleRow&) {
         reread(viewRow);
         throw;

@@ -192,9 +192,16 @@ public:
     void clearFilter();
     bool hasFilter() const { return filterField_ >= 0; }
 
-    // What the list's updates of goods units are recorded as in their history:
-    // 修改 unless a command says what it does (see RecordedAs).
-    void setUnitEvent(std::optional<core::codes::UnitEvent> event) { writer_.setUnitEvent(event); }
+    // Rows with rules of their own are written by what the window installs
+    // here instead of the table's plain statements (after setTable; the list
+    // keeps it).
+    void setRowWriter(std::unique_ptr<RowWriter> writer) { rowWriter_ = std::move(writer); }
+    bool hasRowWriter() const { return rowWriter_ != nullptr; }
+    const QString& table() const { return writer_.table(); }
+    // The current stored row's columns and cells as the file held them when
+    // read, for a command that writes it other than through the list.
+    std::vector<QString> tableColumns() const { return columnNames_; }
+    std::vector<db::Value> currentRowAsRead() const;
 
     // Hooks. beforePost may throw Abort to keep the row open without storing it.
     std::function<void(DataSet&)> beforePost;
@@ -262,6 +269,8 @@ private:
     QString sql_;
     db::Params params_;
     TableWriter writer_;
+    std::unique_ptr<RowWriter> rowWriter_;
+    RowWriter& rowWriter() { return rowWriter_ ? *rowWriter_ : writer_; }
     QString keyName_;
     int key_ = -1;
     int tableFields_ = 0;
@@ -305,19 +314,6 @@ public:
     ~ControlsDisabled() { list_.enableControls(); }
     ControlsDisabled(const ControlsDisabled&) = delete;
     ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    DataSet& list_;
-};
-
-// Records the list's updates of goods units as `event` for a scope: a command
-// that writes a unit through its list says what it does.
-class RecordedAs {
-public:
-    RecordedAs(DataSet& list, core::codes::UnitEvent event) : list_(list) { list_.setUnitEvent(event); }
-    ~RecordedAs() { list_.setUnitEvent(std::nullopt); }
-    RecordedAs(const RecordedAs&) = delete;
-    RecordedAs& operator=(const RecordedAs&) = delete;
 
 private:
     DataSet& list_;

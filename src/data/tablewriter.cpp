@@ -1,7 +1,6 @@
 #include "data/tablewriter.h"
 
 #include "core/schema.h"
-#include "data/unithistory.h"
 
 #include <QStringList>
 
@@ -27,16 +26,6 @@ void TableWriter::setTable(const QString& table, const QString& key, bool autoKe
     insert_.reset();
     columnsKnown_.clear();
     autoKey_ = autoKey && !key.isEmpty();
-    history_.reset();
-    if (table.compare(QLatin1String("hwgl"), Qt::CaseInsensitive) == 0)
-        history_ = std::make_unique<UnitHistory>(conn_);
-}
-
-qint64 TableWriter::unitOf(const std::vector<QString>& columns, const std::vector<db::Value>& cells) const {
-    for (size_t c = 0; c < columns.size() && c < cells.size(); ++c)
-        if (columns[c].compare(QLatin1String("hwid"), Qt::CaseInsensitive) == 0 && !cells[c].isNull())
-            return cells[c].toInt();
-    throw db::DbError(QStringLiteral("列表中没有货物序号，不能修改货物"));
 }
 
 QString TableWriter::refusal(const QString& column, const db::Value& value) const {
@@ -77,9 +66,6 @@ bool TableWriter::inserts(const QString& column, const db::Value& value) const {
 
 db::Value TableWriter::insert(const std::vector<QString>& columns, const std::vector<db::Value>& values) {
     refuseUnfit(columns, values, nullptr);
-    std::optional<db::Transaction> tx;
-    if (history_)
-        tx.emplace(conn_);
     std::vector<bool> set(columns.size());
     db::Params params;
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -108,25 +94,12 @@ db::Value TableWriter::insert(const std::vector<QString>& columns, const std::ve
     insert_->bindAll(params);
     insert_->step();
     insert_->reset(); // holds nothing of the file between rows
-    const db::Value key = autoKey_ ? db::Value(conn_.lastInsertId()) : db::Value();
-    if (history_) {
-        std::vector<db::Value> cells = values;
-        for (size_t c = 0; c < columns.size() && autoKey_; ++c)
-            if (columns[c].compare(key_, Qt::CaseInsensitive) == 0)
-                cells[c] = key;
-        history_->record(core::codes::UnitEvent::StockIn, unitOf(columns, cells), UnitHistory::values(columns, values));
-        tx->commit();
-    }
-    return key;
+    return autoKey_ ? db::Value(conn_.lastInsertId()) : db::Value();
 }
 
 void TableWriter::insertCopies(const std::vector<QString>& columns, const std::vector<db::Value>& values, int count,
                                const std::function<void(int rows, const std::vector<db::Value>& keys)>& stored) {
     refuseUnfit(columns, values, nullptr);
-    // The units and their history: all or nothing, also outside a transaction.
-    std::optional<db::Transaction> tx;
-    if (history_)
-        tx.emplace(conn_);
     QStringList cols;
     db::Params one;
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -138,12 +111,8 @@ void TableWriter::insertCopies(const std::vector<QString>& columns, const std::v
     if (cols.isEmpty()) { // nothing but defaults: one row at a time
         for (int i = 0; i < count; ++i)
             stored(1, {insert(columns, values)});
-        if (tx)
-            tx->commit();
         return;
     }
-    const QString content = history_ ? UnitHistory::values(columns, values) : QString();
-    std::vector<qint64> units;
     // Within the oldest limit of bound values a statement may have.
     const int perStatement = std::max(1, 999 / static_cast<int>(one.size()));
     const QString row =
@@ -185,20 +154,9 @@ void TableWriter::insertCopies(const std::vector<QString>& columns, const std::v
         st->reset();
         std::sort(keys.begin(), keys.end(),
                   [](const db::Value& a, const db::Value& b) { return a.toInt() < b.toInt(); });
-        if (history_) {
-            // Their records many to a statement as well, as the units were written.
-            if (keys.size() != static_cast<size_t>(rows))
-                throw db::DbError(QStringLiteral("数据库没有返回新货物的序号，无法记录履历"));
-            units.clear();
-            for (const db::Value& k : keys)
-                units.push_back(k.toInt());
-            history_->record(core::codes::UnitEvent::StockIn, units, content);
-        }
         done += rows;
         stored(rows, keys);
     }
-    if (tx)
-        tx->commit();
 }
 
 QString TableWriter::whereRead(const std::vector<QString>& columns, const std::vector<db::Value>& read,
@@ -235,10 +193,6 @@ void TableWriter::update(const std::vector<QString>& columns, const std::vector<
     }
     if (sets.isEmpty())
         return; // stored unchanged
-    const qint64 unit = history_ ? unitOf(columns, read) : 0;
-    std::optional<db::Transaction> tx;
-    if (history_)
-        tx.emplace(conn_);
     db::Params where;
     const QString condition = whereRead(columns, read, where);
     params.insert(params.end(), where.begin(), where.end());
@@ -247,28 +201,13 @@ void TableWriter::update(const std::vector<QString>& columns, const std::vector<
         params);
     if (n != 1)
         throw StaleRow();
-    if (history_) {
-        history_->record(unitEvent_.value_or(core::codes::UnitEvent::Correction), unit,
-                         UnitHistory::changes(columns, read, values, changed));
-        tx->commit();
-    }
 }
 
 void TableWriter::remove(const std::vector<QString>& columns, const std::vector<db::Value>& read) {
-    if (history_)
-        unitOf(columns, read);
-    std::optional<db::Transaction> tx;
-    if (history_)
-        tx.emplace(conn_);
     db::Params params;
     const QString condition = whereRead(columns, read, params);
     if (conn_.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(table_), condition), params) != 1)
         throw StaleRow();
-    if (history_) {
-        // The values it had: exactly those read, as the delete found them all.
-        history_->recordDeleted(columns, read);
-        tx->commit();
-    }
 }
 
 void TableWriter::hold(const std::vector<QString>& columns, const std::vector<db::Value>& read) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/codes.h"
 #include "db/connection.h"
 #include "db/errors.h"
 
@@ -24,7 +23,25 @@ public:
     StaleRow();
 };
 
-class UnitHistory;
+// What writes a list's rows to the file: the plain statements of the list's
+// table (TableWriter), or, for rows with rules of their own, whatever the
+// window installs on the list (DataSet::setRowWriter). The cells come in the
+// list's columns; update and remove find the row by its key and every value
+// it was read with, and throw StaleRow when it is not there as read.
+class RowWriter {
+public:
+    virtual ~RowWriter() = default;
+    // Returns the key the database assigned, else null.
+    virtual db::Value insert(const std::vector<QString>& columns, const std::vector<db::Value>& values) = 0;
+    // `count` rows with the same values; `stored` hears of each statement's
+    // rows: how many, and their keys in ascending order when the database
+    // assigns them (else none).
+    virtual void insertCopies(const std::vector<QString>& columns, const std::vector<db::Value>& values, int count,
+                              const std::function<void(int rows, const std::vector<db::Value>& keys)>& stored) = 0;
+    virtual void update(const std::vector<QString>& columns, const std::vector<db::Value>& read,
+                        const std::vector<db::Value>& values, const std::vector<bool>& changed) = 0;
+    virtual void remove(const std::vector<QString>& columns, const std::vector<db::Value>& read) = 0;
+};
 
 // The statements that write the rows of one list to its table: insert, and
 // update and delete of a stored row. A stored row is found by its key and
@@ -32,13 +49,12 @@ class UnitHistory;
 // that a change made at another desk in between is never overwritten: then
 // no row matches and StaleRow is thrown. Values that do not fit their column
 // are refused before anything is written, naming the field and its limit.
-// Every write of a goods unit (table hwgl) is recorded in the units' history
-// with it, all or nothing: a new unit as 入库, a change as 修改 with each
-// changed cell's old and new value, a deleted unit as 删除 with its values.
-class TableWriter {
+// It knows no table's rules: a list whose rows have some is given a RowWriter
+// of its own.
+class TableWriter : public RowWriter {
 public:
     explicit TableWriter(db::Connection& conn);
-    ~TableWriter();
+    ~TableWriter() override;
 
     // With autoKey the database assigns the key of a new row.
     void setTable(const QString& table, const QString& key, bool autoKey);
@@ -49,19 +65,19 @@ public:
 
     // columns: the names of the row's cells, in order. Null cells are left to
     // the column's default. Returns the key the database assigned (autoKey), else null.
-    db::Value insert(const std::vector<QString>& columns, const std::vector<db::Value>& values);
+    db::Value insert(const std::vector<QString>& columns, const std::vector<db::Value>& values) override;
     // Stores `count` rows with the same values (a batch of identical units), many
     // rows to a statement, so that a server is not asked once per row.
     // `stored` hears of each statement's rows: how many, and their keys in
     // ascending order when the database assigns them (else none).
     void insertCopies(const std::vector<QString>& columns, const std::vector<db::Value>& values, int count,
-                      const std::function<void(int rows, const std::vector<db::Value>& keys)>& stored);
+                      const std::function<void(int rows, const std::vector<db::Value>& keys)>& stored) override;
     // read: the cells as read (raw stored values); values: the row as it is to
     // be; changed: which cells are set. Throws StaleRow when the row is not
     // there as read.
     void update(const std::vector<QString>& columns, const std::vector<db::Value>& read,
-                const std::vector<db::Value>& values, const std::vector<bool>& changed);
-    void remove(const std::vector<QString>& columns, const std::vector<db::Value>& read);
+                const std::vector<db::Value>& values, const std::vector<bool>& changed) override;
+    void remove(const std::vector<QString>& columns, const std::vector<db::Value>& read) override;
     // Inside the caller's transaction: requires the row to be there as read
     // and keeps other desks from changing or deleting it until the transaction
     // ends (it is written unchanged, which takes its lock). Throws StaleRow.
@@ -72,10 +88,6 @@ public:
     // The refusal of a value for a column, or an empty text when it fits.
     QString refusal(const QString& column, const db::Value& value) const;
 
-    // What the updates of goods units are recorded as: 修改 unless a command
-    // says what it does (a unit taken back out of its sale).
-    void setUnitEvent(std::optional<core::codes::UnitEvent> event) { unitEvent_ = event; }
-
 private:
     // Whether an insert sets this cell.
     bool inserts(const QString& column, const db::Value& value) const;
@@ -83,8 +95,6 @@ private:
                       db::Params& params) const;
     void refuseUnfit(const std::vector<QString>& columns, const std::vector<db::Value>& values,
                      const std::vector<bool>* changed) const;
-    // The unit's number among the cells, for its history; refuses a list without it.
-    qint64 unitOf(const std::vector<QString>& columns, const std::vector<db::Value>& cells) const;
 
     db::Connection& conn_;
     // The last insert prepared: a batch of new rows sets the same columns
@@ -98,8 +108,6 @@ private:
     QString table_;
     QString key_;
     bool autoKey_ = true;
-    std::unique_ptr<UnitHistory> history_; // when the table holds the goods units
-    std::optional<core::codes::UnitEvent> unitEvent_;
 };
 
 } // namespace data

@@ -59,6 +59,7 @@ public:
     explicit ClosedConnection(QString reason) : reason_(std::move(reason)) {}
     bool isOpen() const override { return false; }
     QString fileName() const override { return {}; }
+    const Dialect& dialect() const override { return sqliteDialect(); }
     std::unique_ptr<Statement> prepare(const QString& sql) override { throw DbError(reason_, sql); }
     qint64 lastInsertId() const override { return 0; }
     int changes() const override { return 0; }

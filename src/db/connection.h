@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/dialect.h"
 #include "db/errors.h"
 #include "db/value.h"
 
@@ -53,6 +54,8 @@ public:
 
     virtual bool isOpen() const = 0;
     virtual QString fileName() const = 0;
+    // What this engine writes differently (types, keys, counters, marks).
+    virtual const Dialect& dialect() const = 0;
 
     virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
     // Runs a statement that returns no rows; the number of rows it changed.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "db/connection.h"
+#include "db/failures.h"
 #include "db/pglibpq.h"
 #include "db/pgsql.h"
 
@@ -41,6 +42,7 @@ public:
     // It connects again by itself when it must.
     bool isOpen() const override { return true; }
     QString fileName() const override { return server_; }
+    const Dialect& dialect() const override { return postgresDialect(); }
     std::unique_ptr<Statement> prepare(const QString& sql) override;
     qint64 lastInsertId() const override { return lastId_; }
     int changes() const override { return changes_; }
@@ -113,8 +115,7 @@ public:
     [[noreturn]] void fail(const PGresult* r, const QString& sql) { throw error(r, sql); }
     // A statement whose connection ended under it.
     DbError cutOff(const QString& sql) const {
-        return DbError(QStringLiteral("与数据库服务器 %1 的连接已断开，这次操作没有完成").arg(server_), sql,
-                       DbErrorKind::Lost);
+        return DbError(failures::lost(server_) + QStringLiteral("，这次操作没有完成"), sql, DbErrorKind::Lost);
     }
     // True when the connection ended.
     bool ended() const { return !h_ || PQstatus(h_.get()) != CONNECTION_OK; }

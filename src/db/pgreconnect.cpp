@@ -1,11 +1,14 @@
 // Connecting, noticing that a connection ended, and connecting again: what a
 // statement on its way when it ended may have left behind, as the user reads it.
+#include "db/failures.h"
 #include "db/pgconnection.h"
 #include "db/pgstatement.h"
 #include "db/pguri.h"
 #include "db/pgwait.h"
 #include "db/pgwords.h"
 #include "db/postgres.h"
+
+#include <QScopedValueRollback>
 
 #include <cstring>
 #include <poll.h>
@@ -36,7 +39,7 @@ void PgConnection::connect(bool again) {
     {
         // libpq's own connect would wait for a silent server as long as the
         // system lets it: this one waits in slices, as a statement does.
-        const Raised busy(waiting_);
+        const QScopedValueRollback<bool> busy(waiting_, true);
         Waiting wait;
         PostgresPollingStatusType polled = PGRES_POLLING_WRITING;
         while (PQstatus(h.get()) != CONNECTION_BAD && polled != PGRES_POLLING_OK && polled != PGRES_POLLING_FAILED) {
@@ -91,7 +94,7 @@ void PgConnection::open(const QString& sql, Sort sort) {
         call_ = call;
         const QString engine = QString::fromUtf8(PQerrorMessage(h_.get())).trimmed();
         if (call.inTransaction)
-            throw lost(QStringLiteral("与数据库服务器 %1 的连接已断开").arg(server_), true, engine);
+            throw lost(failures::lost(server_), true, engine);
         drop();
         connect(true);
     }

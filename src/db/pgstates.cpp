@@ -1,6 +1,7 @@
 #include "db/pgstates.h"
 
 #include "core/schema.h"
+#include "db/failures.h"
 
 #include <QRegularExpression>
 
@@ -8,11 +9,7 @@ namespace db::pg {
 
 namespace {
 
-QString captionOf(const QString& table, const QString& column) {
-    if (const core::schema::Column* c = core::schema::column(table, column))
-        return c->text();
-    return column;
-}
+QString captionOf(const QString& table, const QString& column) { return failures::caption(table, column); }
 
 // The caption of the first column of a unique index or key, by its name.
 QString uniqueCaption(const QString& constraint, const QString& table, const QString& detail) {
@@ -34,21 +31,20 @@ Refusal refusal(const QString& state, const QString& constraint, const QString& 
     if (state == QLatin1String("23514"))
         return {QString(constraint).remove(QLatin1Char(' ')), DbErrorKind::Width};
     if (state == QLatin1String("23505"))
-        return {QStringLiteral("%1不能重复").arg(uniqueCaption(constraint, table, detail)), DbErrorKind::Duplicate};
+        return {failures::duplicate(uniqueCaption(constraint, table, detail)), DbErrorKind::Duplicate};
     if (state == QLatin1String("23502"))
-        return {QStringLiteral("%1不能为空").arg(captionOf(table, column)), DbErrorKind::Other};
+        return {failures::empty(captionOf(table, column)), DbErrorKind::Other};
     if (state.startsWith(QLatin1String("23")))
-        return {QStringLiteral("数据库拒绝了这项修改"), DbErrorKind::Other};
+        return {failures::refused(), DbErrorKind::Other};
     // A row lock held past the wait, a deadlock, a serialization conflict.
     if (state == QLatin1String("55P03") || state == QLatin1String("40P01") || state == QLatin1String("40001") ||
         state == QLatin1String("57014"))
-        return {QStringLiteral("数据库正忙：其他操作员正在写入，请稍后再试"), DbErrorKind::Busy};
+        return {failures::busy(), DbErrorKind::Busy};
     if (state == QLatin1String("25006") || state == QLatin1String("42501"))
-        return {QStringLiteral("数据库文件只读，不能保存修改"), DbErrorKind::ReadOnly};
+        return {failures::readOnly(), DbErrorKind::ReadOnly};
     if (state == QLatin1String("53100"))
-        return {QStringLiteral("磁盘已满，不能保存修改"), DbErrorKind::DiskFull};
-    return {QStringLiteral("数据库操作失败（错误代码 %1）").arg(state.isEmpty() ? QStringLiteral("?") : state),
-            DbErrorKind::Other};
+        return {failures::diskFull(), DbErrorKind::DiskFull};
+    return {failures::failed(state.isEmpty() ? QStringLiteral("?") : state), DbErrorKind::Other};
 }
 
 } // namespace db::pg

@@ -5,6 +5,8 @@
 #include "db/connection.h"
 #include "db/pgconnection.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <poll.h>
 #include <thread>
@@ -35,7 +37,7 @@ void PgConnection::await() {
     int unsent = PQflush(h);
     if (unsent == 0 && !PQisBusy(h))
         return;
-    const Raised busy(waiting_);
+    const QScopedValueRollback<bool> busy(waiting_, true);
     Waiting wait;
     const int limit = busyWaitLimit();
     int leaveAt = -1;

@@ -33,16 +33,4 @@ private:
     bool stop_ = false;
 };
 
-// Sets a flag while a scope lasts.
-class Raised {
-public:
-    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Raised() { flag_ = false; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
-
-private:
-    bool& flag_;
-};
-
 } // namespace db::pg

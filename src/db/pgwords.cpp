@@ -1,5 +1,6 @@
 #include "db/pgwords.h"
 
+#include "db/failures.h"
 #include "db/pglibpq.h"
 #include "db/pguri.h"
 #include "db/postgres.h"
@@ -67,10 +68,9 @@ QString connectFailure(const QString& uri, const QString& words, const QString& 
         words.contains(QLatin1String("database \"")) && words.contains(QLatin1String("does not exist"));
     return login ? QStringLiteral("数据库服务器 %1 拒绝了登录，请检查用户名和密码").arg(server)
            : noDatabase ? QStringLiteral("数据库服务器 %1 上没有这个数据库").arg(server)
-           : again      ? QStringLiteral("与数据库服务器 %1 的连接已断开，重新连接也没有成功，"
-                                              "请检查服务器是否已启动、网络是否通畅")
-                         .arg(server)
-                   : QStringLiteral("无法连接数据库服务器 %1，请检查服务器是否已启动、网络是否通畅").arg(server);
+           : again
+               ? failures::lost(server) + QStringLiteral("，重新连接也没有成功，请检查服务器是否已启动、网络是否通畅")
+               : QStringLiteral("无法连接数据库服务器 %1，请检查服务器是否已启动、网络是否通畅").arg(server);
 }
 
 } // namespace pg

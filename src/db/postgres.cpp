@@ -6,6 +6,7 @@
 // user can stop the wait, and no wait outlasts the limit.
 #include "db/postgres.h"
 
+#include "db/failures.h"
 #include "db/pgconnection.h"
 #include "db/pgstatement.h"
 #include "db/pgstates.h"
@@ -62,7 +63,7 @@ DbError PgConnection::error(const PGresult* r, const QString& sql) {
     if (ended() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))) {
         if (stopped_ != Stopped::No)
             return lost(stoppedHead(), !state.isEmpty(), engine);
-        return lost(QStringLiteral("与数据库服务器 %1 的连接已断开").arg(server_), !state.isEmpty(), engine);
+        return lost(failures::lost(server_), !state.isEmpty(), engine);
     }
     if (state == QLatin1String("57014") && stopped_ != Stopped::No)
         return make(stoppedHead() + (call_.inTransaction || call_.sort != Sort::Read

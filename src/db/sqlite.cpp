@@ -2,6 +2,7 @@
 #include "core/schema.h"
 #include "db/connection.h"
 #include "db/dates.h"
+#include "db/failures.h"
 #include "db/filecopy.h"
 
 #include <QFile>
@@ -22,11 +23,7 @@ QString errText(sqlite3* h) { return QString::fromUtf8(sqlite3_errmsg(h)); }
 // The caption of a column named "table.column" by the engine, or the name itself.
 QString captionOf(const QString& qualified) {
     const QStringList parts = qualified.trimmed().split(QLatin1Char('.'));
-    if (parts.size() == 2) {
-        if (const core::schema::Column* c = core::schema::column(parts[0], parts[1]))
-            return c->text();
-    }
-    return qualified.trimmed();
+    return parts.size() == 2 ? failures::caption(parts[0], parts[1]) : qualified.trimmed();
 }
 
 // The engine's failure as the user reads it: a Chinese sentence that names
@@ -42,26 +39,25 @@ DbError failure(sqlite3* h, int rc, const QString& sql) {
             return make(QString(what).remove(QLatin1Char(' ')), DbErrorKind::Width); // the constraint's own name
         if (engine.startsWith(QLatin1String("UNIQUE constraint failed")) ||
             engine.startsWith(QLatin1String("PRIMARY KEY")))
-            return make(QStringLiteral("%1不能重复").arg(captionOf(what.split(QLatin1Char(',')).first())),
-                        DbErrorKind::Duplicate);
+            return make(failures::duplicate(captionOf(what.split(QLatin1Char(',')).first())), DbErrorKind::Duplicate);
         if (engine.startsWith(QLatin1String("NOT NULL constraint failed")))
-            return make(QStringLiteral("%1不能为空").arg(captionOf(what)), DbErrorKind::Other);
-        return make(QStringLiteral("数据库拒绝了这项修改"), DbErrorKind::Other);
+            return make(failures::empty(captionOf(what)), DbErrorKind::Other);
+        return make(failures::refused(), DbErrorKind::Other);
     }
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return make(QStringLiteral("数据库正忙：其他操作员正在写入，请稍后再试"), DbErrorKind::Busy);
+    case SQLITE_LOCKED: return make(failures::busy(), DbErrorKind::Busy);
     case SQLITE_READONLY:
-    case SQLITE_PERM: return make(QStringLiteral("数据库文件只读，不能保存修改"), DbErrorKind::ReadOnly);
+    case SQLITE_PERM: return make(failures::readOnly(), DbErrorKind::ReadOnly);
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT: {
         const char* file = h ? sqlite3_db_filename(h, "main") : nullptr;
         const QString name = file && *file ? QFileInfo(QString::fromUtf8(file)).fileName() : QStringLiteral("ck.mdb");
-        return make(QStringLiteral("%1 不是有效的数据库文件或已损坏").arg(name), DbErrorKind::NotADatabase);
+        return make(failures::notADatabase(name), DbErrorKind::NotADatabase);
     }
-    case SQLITE_FULL: return make(QStringLiteral("磁盘已满，不能保存修改"), DbErrorKind::DiskFull);
+    case SQLITE_FULL: return make(failures::diskFull(), DbErrorKind::DiskFull);
     case SQLITE_CANTOPEN: return make(QStringLiteral("无法打开数据库文件"), DbErrorKind::Other);
     case SQLITE_IOERR: return make(QStringLiteral("读写数据库文件时出错"), DbErrorKind::Other);
-    default: return make(QStringLiteral("数据库操作失败（错误代码 %1）").arg(rc), DbErrorKind::Other);
+    default: return make(failures::failed(QString::number(rc)), DbErrorKind::Other);
     }
 }
 
@@ -219,6 +215,7 @@ public:
 
     bool isOpen() const override { return h_ != nullptr; }
     QString fileName() const override { return path_; }
+    const Dialect& dialect() const override { return sqliteDialect(); }
     std::unique_ptr<Statement> prepare(const QString& sql) override {
         return std::make_unique<SqliteStatement>(h_, waiting_, sql);
     }

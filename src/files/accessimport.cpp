@@ -242,19 +242,6 @@ struct Steps {
     }
 };
 
-// Sets a table's key counter to go on after `last`: a key once given never comes again.
-void continueCounter(db::Connection& c, bool server, const QString& table, const QString& key, qint64 last) {
-    if (server) {
-        c.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, false)"),
-               {quoted(table), key, std::max<qint64>(last, 0) + 1});
-        return;
-    }
-    if (last <= 0)
-        return;
-    if (c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {last, table}) == 0)
-        c.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, last});
-}
-
 // Writes a table's rows in statements of kRowsPerInsert rows.
 class Inserter {
 public:
@@ -320,8 +307,8 @@ private:
 // problem goes to `lost` for the report.
 // Returns false when the table's pages could not all be found: the reader
 // died in it, or its page map is damaged.
-bool transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& steps, std::vector<Problem>& problems,
-              bool salvage, TableCount& count) {
+bool transfer(db::Connection& c, Source& source, Part& p, Steps& steps, std::vector<Problem>& problems, bool salvage,
+              TableCount& count) {
     const QString name = QString::fromLatin1(p.to->name);
     const size_t n = p.columns.size();
     // The keys taken so far. Mostly they rise in the file's order: a key above
@@ -488,7 +475,7 @@ bool transfer(db::Connection& c, bool server, Source& source, Part& p, Steps& st
     p.lastKey =
         p.keyless() ? static_cast<qint64>(p.kept.size()) : std::max(keys.empty() ? 0 : highest, p.from->lastKey);
     if (p.key)
-        continueCounter(c, server, name, QString::fromLatin1(p.key->name), p.lastKey);
+        c.dialect().continueCounter(c, name, QString::fromLatin1(p.key->name), p.lastKey);
     count.table = name;
     count.rows = insert.written();
     count.merged = p.merged;
@@ -577,7 +564,7 @@ void removeStaleParts(const QString& target) {
 } // namespace
 
 QString reportName(const QString& target) {
-    if (db::isServerUri(target))
+    if (!db::dialectOf(target).isFile())
         return QDir::current().filePath(db::serverName(target).replace(QLatin1Char('/'), QLatin1Char('_')) +
                                         QStringLiteral("-转换报告.txt"));
     return target + QStringLiteral("-转换报告.txt");
@@ -611,12 +598,9 @@ bool Summary::whole() const {
 }
 
 Summary importAccess(Source& source, const QString& target, const Progress& progress, const Options& options) {
-    const bool server = db::isServerUri(target);
+    const db::Dialect& dialect = db::dialectOf(target);
     // Said at once rather than after every row was read.
-    if (!server && QFile::exists(target))
-        throw db::DbError(QStringLiteral("文件 %1 已经存在，不会覆盖").arg(target));
-    if (const QDir folder = QFileInfo(target).absoluteDir(); !server && !folder.exists())
-        throw db::DbError(QStringLiteral("文件夹 %1 不存在").arg(QDir::toNativeSeparators(folder.path())));
+    dialect.refuseNew(target);
 
     std::vector<Problem> problems;
     Summary summary;
@@ -629,20 +613,21 @@ Summary importAccess(Source& source, const QString& target, const Progress& prog
     for (const Part& p : parts)
         steps.total += 2 * std::max<qint64>(p.rows, 0);
     steps.report();
-    if (!server)
+    // A new file is made under a name of its own and takes the target's when complete.
+    if (dialect.isFile())
         removeStaleParts(target);
-    const QString made = server ? target : partName(target);
+    const QString made = dialect.isFile() ? partName(target) : target;
     files::schema::createDatabase(made, [&](db::Connection& c) {
         c.exec(QStringLiteral("DELETE FROM area")); // the file's own regions come instead of the usual ones
         for (Part& p : parts) {
             TableCount count;
             if (!options.salvage) {
-                transfer(c, server, source, p, steps, problems, false, count);
+                transfer(c, source, p, steps, problems, false, count);
             } else {
                 bool scanning = false;
                 {
                     db::Transaction table(c);
-                    if (!transfer(c, server, source, p, steps, problems, true, count))
+                    if (!transfer(c, source, p, steps, problems, true, count))
                         scanning = source.scanPages(true);
                     if (!scanning)
                         table.commit();
@@ -652,7 +637,7 @@ Summary importAccess(Source& source, const QString& target, const Progress& prog
                 if (scanning) {
                     const TableCount first = count;
                     count = TableCount{};
-                    transfer(c, server, source, p, steps, problems, true, count);
+                    transfer(c, source, p, steps, problems, true, count);
                     source.scanPages(false);
                     count.note =
                         (first.stopped.isEmpty()
@@ -672,7 +657,7 @@ Summary importAccess(Source& source, const QString& target, const Progress& prog
         steps.total = steps.done;
         steps.report();
     });
-    if (!server && !QFile::rename(made, target)) {
+    if (dialect.isFile() && !QFile::rename(made, target)) {
         QFile::remove(made);
         throw db::DbError(QFile::exists(target) ? QStringLiteral("文件 %1 已经存在，不会覆盖").arg(target)
                                                 : QStringLiteral("不能写入 %1").arg(target));

@@ -105,11 +105,7 @@ db::DbError writingFailed(const db::DbError& e, const QString& file) {
 // Opens a database file of this system; its version is read into `version`.
 std::unique_ptr<db::Connection> openMarked(const QString& file, qint64& version) {
     auto conn = db::openSqlite(file, false);
-    // A file that is no database at all fails here with the engine's refusal.
-    const qint64 id = conn->scalar(QStringLiteral("PRAGMA application_id")).toInt();
-    version = conn->scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    if (id != core::schema::applicationId())
-        throw db::DbError(QStringLiteral("%1 不是本系统的数据库文件").arg(native(file)));
+    version = files::schema::markedVersion(*conn, native(file));
     return conn;
 }
 
@@ -209,7 +205,8 @@ void place(const QString& part, const QString& to, bool overwrite) {
 }
 
 void refuseServer(const QString& a, const QString& b, bool restoring) {
-    if (db::isServerUri(a) || db::isServerUri(b))
+    // A server's database is copied by the server's own tools.
+    if (!db::dialectOf(a).isFile() || !db::dialectOf(b).isFile())
         throw db::DbError(serverRefusal(restoring));
 }
 
@@ -243,7 +240,8 @@ QString keptNames(const QString& database) {
 // What a copy of this system lacks of the tables and columns its version
 // has, in words; empty when it lacks nothing. (Version 4 added hwll, version
 // 2 the models' key hwxh.xh_id; version 3 only widened a column; version 5
-// added dwxx, version 6 the stock-takes and the operator's right pd.)
+// added dwxx, version 6 the stock-takes and the operator's right pd, version
+// 7 the kept stock counts kcsl.)
 QString lacking(db::Connection& conn, qint64 version) {
     QStringList missing;
     for (const core::schema::Table& t : core::schema::tables()) {
@@ -254,6 +252,8 @@ QString lacking(db::Connection& conn, qint64 version) {
             continue;
         if (version < 6 &&
             (table == QLatin1String("pd") || table == QLatin1String("pdmx") || table == QLatin1String("pdsm")))
+            continue;
+        if (version < 7 && table == QLatin1String("kcsl"))
             continue;
         QStringList has;
         for (auto st = conn.prepare(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)); st->step();)

@@ -1,10 +1,12 @@
 #include "files/newdb.h"
 
+#include "db/dialect.h"
 #include "db/postgres.h"
 #include "files/accessimport.h"
 #include "files/copies.h"
 #include "files/schema.h"
 #include "files/server.h"
+#include "units/stockcounts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,9 +17,12 @@ namespace files::newdb {
 
 namespace {
 
+// The exit code of a check that found differences.
+constexpr int kDiffers = 3;
+
 // How a database is named in what the tool prints: a file by its path, a
 // server's database by server and name (never a password).
-QString shown(const QString& target) { return db::isServerUri(target) ? db::serverName(target) : target; }
+QString shown(const QString& target) { return db::dialectOf(target).isFile() ? target : db::serverName(target); }
 
 // The tool's one statement may take minutes on a large database (an upgrade
 // rebuilds a whole table): it waits as long as it takes, and its user can
@@ -56,7 +61,7 @@ int upgrade(const QStringList& operands, const Output& o) {
 int copy(const QStringList& operands, const Output& o) {
     const QString& file = operands[0];
     const QString& uri = operands[1];
-    if (!db::isServerUri(uri)) {
+    if (db::dialectOf(uri).isFile()) {
         o.err(QStringLiteral("velmora-newdb: --copy 的目标必须是 postgresql:// 连接 URI，而不是 %1\n")
                   .arg(db::withoutPassword(uri)));
         return 2;
@@ -76,7 +81,7 @@ void printRows(const std::vector<std::pair<QString, qint64>>& rows, const Output
 int backup(const QStringList& operands, const Output& o) {
     const QString& file = operands[0];
     const QString& copy = operands[1];
-    if (db::isServerUri(file) || db::isServerUri(copy)) {
+    if (!db::dialectOf(file).isFile() || !db::dialectOf(copy).isFile()) {
         o.err(QStringLiteral("velmora-newdb: %1\n").arg(files::copies::serverRefusal(false)));
         return 2;
     }
@@ -89,7 +94,7 @@ int backup(const QStringList& operands, const Output& o) {
 int restore(const QStringList& operands, const Output& o) {
     const QString& copy = operands[0];
     const QString& file = operands[1];
-    if (db::isServerUri(file) || db::isServerUri(copy)) {
+    if (!db::dialectOf(file).isFile() || !db::dialectOf(copy).isFile()) {
         o.err(QStringLiteral("velmora-newdb: %1\n").arg(files::copies::serverRefusal(true)));
         return 2;
     }
@@ -137,6 +142,31 @@ int importAccess(const QStringList& operands, const Output& o, bool salvage) {
     return 0;
 }
 
+// The kept stock counts against a full count of the units: every difference
+// said, and mended when asked.
+int check(const QStringList& operands, const Output& o, bool mending) {
+    const QString& target = operands[0];
+    auto conn = files::schema::openDatabase(target);
+    const auto found = mending ? units::stockcounts::mend(*conn) : units::stockcounts::check(*conn);
+    for (const QString& line : units::stockcounts::describe(*conn, found))
+        o.out(line + QLatin1Char('\n'));
+    if (found.empty()) {
+        o.out(QStringLiteral("%1 的库存数与逐台清点的结果一致\n").arg(shown(target)));
+        return 0;
+    }
+    if (mending) {
+        o.out(QStringLiteral("已修正 %1 的 %2 处不符，库存数现与逐台清点的结果一致\n")
+                  .arg(shown(target))
+                  .arg(found.size()));
+        return 0;
+    }
+    o.out(QStringLiteral("%1 的库存数有 %2 处与逐台清点的结果不符，可用 velmora-newdb --check --mend %3 修正\n")
+              .arg(shown(target))
+              .arg(found.size())
+              .arg(db::isServerUri(target) ? db::withoutPassword(target) : target));
+    return kDiffers;
+}
+
 // One thing the tool does: the option that asks for it (empty for the plain
 // create), the operands it takes, their names in the usage text.
 struct Command {
@@ -155,6 +185,8 @@ const std::vector<Command>& commands() {
         {QStringLiteral("--restore"), 2, QStringLiteral("备份 路径"), restore},
         {QStringLiteral("--import-access"), 2, QStringLiteral("旧文件.mdb 路径|URI"),
          [](const QStringList& operands, const Output& o) { return importAccess(operands, o, false); }},
+        {QStringLiteral("--check"), 1, QStringLiteral("路径|URI"),
+         [](const QStringList& operands, const Output& o) { return check(operands, o, false); }},
     };
     return c;
 }
@@ -182,12 +214,16 @@ QString usage() {
                            "                     把旧系统的 Access 文件转入一个新的数据库，每一行和每个键都保留；\n"
                            "                     旧文件只读不改。损坏的文件被拒绝；加 --salvage 时转入能读出的\n"
                            "                     每一行，读不出的写在 路径-转换报告.txt 里\n"
+                           "  --check [--mend] 路径|URI\n"
+                           "                     逐台清点货物，与记录的库存数（按型号和进货单位）核对，\n"
+                           "                     说出每一处不符；加 --mend 时把不符之处改为清点的结果\n"
                            "  -h, --help         显示本说明\n"
                            "  -v, --version      显示版本\n"
                            "\n"
                            "路径是数据库文件的路径，URI 是 PostgreSQL 服务器上的数据库\n"
                            "（postgresql://用户@服务器/数据库）。\n"
-                           "退出码：0 完成，1 失败，2 参数有误（什么也没有建立或改动）。\n");
+                           "退出码：0 完成，1 失败，2 参数有误（什么也没有建立或改动），\n"
+                           "3 --check 发现不符（没有修正）。\n");
     return text;
 }
 
@@ -213,6 +249,8 @@ int run(const QStringList& arguments, const Output& o) {
     // --salvage belongs to --import-access, anywhere after it.
     QStringList rest = arguments;
     const bool salvage = first == QLatin1String("--import-access") && rest.removeAll(QStringLiteral("--salvage")) > 0;
+    // --mend belongs to --check, anywhere after it.
+    const bool mending = first == QLatin1String("--check") && rest.removeAll(QStringLiteral("--mend")) > 0;
     for (const Command& c : commands()) {
         if (option ? c.option != first : !c.option.isEmpty())
             continue;
@@ -227,13 +265,15 @@ int run(const QStringList& arguments, const Output& o) {
             if (a.startsWith(QLatin1Char('-')))
                 return refuse(QStringLiteral("未知的选项：%1").arg(db::withoutPassword(a)));
             // A URI libpq cannot read is refused before anything is tried.
-            if (db::isServerUri(a)) {
+            if (!db::dialectOf(a).isFile()) {
                 if (const QString fault = db::uriFault(a); !fault.isEmpty())
                     return refuse(fault);
             }
         }
         try {
             const LongWaits patient;
+            if (mending)
+                return check(operands, o, true);
             return salvage ? importAccess(operands, o, true) : c.run(operands, o);
         } catch (const db::Error& e) {
             o.err(QStringLiteral("velmora-newdb: %1\n").arg(e.text()));

@@ -24,7 +24,7 @@ QString version();
 
 // Runs the command the arguments (without the program name) ask for and
 // returns the exit code: 0 done, 1 the command failed, 2 the arguments were
-// refused (nothing created or changed). Everything it writes is in Chinese, as
+// refused (nothing created or changed), 3 --check found differences. Everything it writes is in Chinese, as
 // the program's screens are.
 int run(const QStringList& arguments, const Output& output);
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace files::schema {
 
@@ -27,6 +28,19 @@ void createDatabase(const QString& path);
 // after the tables and regions and (in a file) before the indexes. When `fill`
 // or anything else fails, nothing is left: a new file is removed again.
 void createDatabase(const QString& path, const std::function<void(db::Connection&)>& fill);
+
+// The statements that make a new database's tables, indexes and marks in
+// this engine's words.
+std::vector<QString> definition(const db::Dialect& dialect);
+
+// Makes the tables, the region rows, the indexes and the marks in an open
+// database that holds none of this system's tables (refused otherwise), in one
+// transaction; `fill` runs before the indexes are made.
+void createTables(db::Connection& conn, const std::function<void(db::Connection&)>& fill = {});
+
+// The version of an open database's tables; throws DbError naming `target`
+// (its path or URI) when the database is not this system's.
+qint64 markedVersion(db::Connection& conn, const QString& target);
 
 // Brings a file of an older version of this system to the present one, in one
 // transaction (keys are kept). Returns the version it had; 0 when it was current.

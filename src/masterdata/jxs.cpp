@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -21,7 +20,7 @@ using core::codes::kStore;
 
 } // namespace
 
-TjxsFrm::TjxsFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), adsJxs_(conn, this), adsMc_(conn, this) {
+TjxsFrm::TjxsFrm(db::Connection& conn, QWidget* parent) : ui::Dialog(parent), adsJxs_(conn, this), adsMc_(conn, this) {
     setObjectName(QStringLiteral("TjxsFrm"));
     setWindowTitle(QStringLiteral("经销商及卖场管理"));
 
@@ -97,14 +96,6 @@ QWidget* TjxsFrm::buildPage(Page& page, data::DataSet& list, const QString& suff
     return w;
 }
 
-void TjxsFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !loaded_) {
-        loaded_ = true;
-        FormShow();
-    }
-}
-
 void TjxsFrm::FormShow() {
     ui::guard([&] {
         adsJxs_.open();
@@ -115,7 +106,8 @@ void TjxsFrm::FormShow() {
 
 void TjxsFrm::add(Page& page) {
     ui::guard([&] {
-        masterdata::finishGridEdit(page.grid);
+        if (!page.grid->commitEditor())
+            return;
         masterdata::addRow(*page.list);
         page.grid->setFocus();
         page.grid->setCurrentIndex(page.grid->model()->index(page.list->currentRow(), 0));
@@ -124,7 +116,8 @@ void TjxsFrm::add(Page& page) {
 
 void TjxsFrm::exportPage(Page& page, const exporting::Layout& layout) {
     ui::guard([&] {
-        masterdata::finishGridEdit(page.grid);
+        if (!page.grid->commitEditor())
+            return;
         exporting::exportToSpreadsheet(this, *page.list, layout);
     });
 }
@@ -133,14 +126,16 @@ void TjxsFrm::btnAddJxClick() { add(dealersPage_); }
 
 void TjxsFrm::btnDelJxClick() {
     ui::guard([&] {
-        masterdata::finishGridEdit(dealersPage_.grid);
+        if (!dealersPage_.grid->commitEditor())
+            return;
         masterdata::deleteRow(adsJxs_, true);
     });
 }
 
 void TjxsFrm::btnSaveJxClick() {
     ui::guard([&] {
-        masterdata::finishGridEdit(dealersPage_.grid);
+        if (!dealersPage_.grid->commitEditor())
+            return;
         masterdata::saveRow(adsJxs_, false);
     });
 }
@@ -151,14 +146,16 @@ void TjxsFrm::btnAddMcClick() { add(storesPage_); }
 
 void TjxsFrm::btnDelMcClick() {
     ui::guard([&] {
-        masterdata::finishGridEdit(storesPage_.grid);
+        if (!storesPage_.grid->commitEditor())
+            return;
         masterdata::deleteRow(adsMc_, true);
     });
 }
 
 void TjxsFrm::btnSaveMcClick() {
     ui::guard([&] {
-        masterdata::finishGridEdit(storesPage_.grid);
+        if (!storesPage_.grid->commitEditor())
+            return;
         masterdata::saveRow(adsMc_, false);
     });
 }

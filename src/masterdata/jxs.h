@@ -2,11 +2,11 @@
 
 #include "data/dataset.h"
 #include "db/connection.h"
+#include "ui/window.h"
 
 #include <QDialog>
 
 class QPushButton;
-class QShowEvent;
 class QTabWidget;
 
 namespace exporting {
@@ -18,7 +18,7 @@ class DataGrid;
 
 // Dealers and stores: one page per kind, each its own list edited in place
 // with its own buttons. A new row gets its page's type code at once.
-class TjxsFrm : public QDialog {
+class TjxsFrm : public ui::Dialog {
     Q_OBJECT
 public:
     explicit TjxsFrm(db::Connection& conn, QWidget* parent = nullptr);
@@ -38,7 +38,7 @@ public slots:
     void btnExcelMcClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
 
 private:
     struct Page {
@@ -59,5 +59,4 @@ private:
     QTabWidget* pcJxs = nullptr;
     Page dealersPage_;
     Page storesPage_;
-    bool loaded_ = false;
 };

@@ -7,7 +7,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace masterdata {
 
@@ -18,11 +17,6 @@ Buttons makeButtons(QWidget* parent, const QString& nameSuffix) {
     b.save = ui::button(QStringLiteral("保存 &s."), QStringLiteral("btnSave") + nameSuffix, parent);
     b.close = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose") + nameSuffix, parent);
     return b;
-}
-
-void finishGridEdit(ui::DataGrid* grid) {
-    if (grid && !grid->commitOpenEditor())
-        throw data::Abort();
 }
 
 void addRow(data::DataSet& list) { list.append(); }
@@ -46,7 +40,7 @@ void saveRow(data::DataSet& list, bool skipWhenEmpty) {
 }
 
 MaintenanceFrm::MaintenanceFrm(db::Connection& conn, const QString& className, const QString& title, QWidget* parent)
-    : QDialog(parent), conn_(conn), list_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), list_(conn, this) {
     setObjectName(className);
     setWindowTitle(title);
     const Buttons b = makeButtons(this);
@@ -62,14 +56,6 @@ MaintenanceFrm::MaintenanceFrm(db::Connection& conn, const QString& className, c
 }
 
 QHBoxLayout* MaintenanceFrm::buttonRow() { return ui::rightAligned({btnAdd, btnDel, btnSave, btnClose}); }
-
-void MaintenanceFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !loaded_) {
-        loaded_ = true;
-        FormShow();
-    }
-}
 
 void MaintenanceFrm::FormShow() {
     ui::guard([&] { loadLists(); });
@@ -93,7 +79,8 @@ void MaintenanceFrm::focusNewRow() {
 
 void MaintenanceFrm::btnAddClick() {
     ui::guard([&] {
-        finishGridEdit(grid_);
+        if (grid_ && !grid_->commitEditor())
+            return;
         addRow(list_);
         focusNewRow();
     });
@@ -101,14 +88,16 @@ void MaintenanceFrm::btnAddClick() {
 
 void MaintenanceFrm::btnDelClick() {
     ui::guard([&] {
-        finishGridEdit(grid_);
+        if (grid_ && !grid_->commitEditor())
+            return;
         deleteRow(list_, skipWhenEmpty_);
     });
 }
 
 void MaintenanceFrm::btnSaveClick() {
     ui::guard([&] {
-        finishGridEdit(grid_);
+        if (grid_ && !grid_->commitEditor())
+            return;
         if (skipWhenEmpty_ && (!list_.isOpen() || list_.count() == 0))
             return;
         checkSave();

@@ -2,13 +2,13 @@
 
 #include "data/dataset.h"
 #include "db/connection.h"
+#include "ui/window.h"
 
 #include <QDialog>
 #include <QString>
 
 class QHBoxLayout;
 class QPushButton;
-class QShowEvent;
 
 namespace ui {
 class DataGrid;
@@ -26,10 +26,6 @@ struct Buttons {
 };
 Buttons makeButtons(QWidget* parent, const QString& nameSuffix = {});
 
-// Hands a cell being typed into over to the list, so that a command sees what
-// the user typed; a refused text stops the command (data::Abort).
-void finishGridEdit(ui::DataGrid* grid);
-
 // The commands of the pattern on one list. With skipWhenEmpty, Delete and
 // Save on a list without rows do nothing.
 void addRow(data::DataSet& list);
@@ -39,7 +35,7 @@ void saveRow(data::DataSet& list, bool skipWhenEmpty);
 // A window over one list of table rows with Add, Delete, Save and Close. The
 // window builds its own grid or fields and layout; the list is loaded the
 // first time the window is shown.
-class MaintenanceFrm : public QDialog {
+class MaintenanceFrm : public ui::Dialog {
     Q_OBJECT
 public:
     data::DataSet& list() { return list_; }
@@ -53,7 +49,7 @@ public slots:
 protected:
     MaintenanceFrm(db::Connection& conn, const QString& className, const QString& title, QWidget* parent);
 
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
 
     // What opening loads; by default the list with the statement it was given.
     virtual void loadLists();
@@ -75,7 +71,6 @@ protected:
     QPushButton* btnClose = nullptr;
 
 private:
-    bool loaded_ = false;
 };
 
 } // namespace masterdata

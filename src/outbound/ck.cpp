@@ -12,6 +12,7 @@
 #include "ui/guard.h"
 #include "ui/pending.h"
 #include "ui/prompter.h"
+#include "units/rows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,13 +29,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
-    : QDialog(parent), conn_(conn), issuer_(conn), adsHwgl_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), issuer_(conn), adsHwgl_(conn, this) {
     setObjectName(QStringLiteral("TckFrm"));
     setWindowTitle(QStringLiteral("经销出库"));
 
@@ -127,15 +127,10 @@ TckFrm::TckFrm(db::Connection& conn, QWidget* parent)
             [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
 
     adsHwgl_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    units::writeAsUnits(adsHwgl_);
 }
 
 TckFrm::~TckFrm() = default;
-
-void TckFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
 
 bool TckFrm::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::MouseButtonDblClick) {

@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "db/connection.h"
 #include "outbound/issuer.h"
+#include "ui/window.h"
 
 #include <QDialog>
 
@@ -25,7 +26,7 @@ class DataGrid;
 // lists the units issued from this window, which can be taken back. The unit
 // chosen and the bar code check are decided in the database by the Issuer, so
 // the window never loads the stock itself.
-class TckFrm : public QDialog {
+class TckFrm : public ui::Dialog {
     Q_OBJECT
 public:
     explicit TckFrm(db::Connection& conn, QWidget* parent = nullptr);
@@ -43,7 +44,7 @@ public slots:
     void btnPrintClick(); // the delivery note of the current line's bill
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "core/codes.h"
 #include "core/schema.h"
 #include "core/text.h"
+#include "data/tablewriter.h"
 #include "data/unithistory.h"
 #include "db/dates.h"
 #include "units/take.h"
@@ -59,13 +60,16 @@ IssueOutcome Issuer::issue(const IssueRequest& r) {
         return {IssueResult::MissingCustomer};
 
     const std::optional<qint64> hwid = units::takeLowestInStock(
-        conn_, r.model, QStringLiteral("if_in = ?, txm = ?, pjh = ?, remark = ?, ckrq = ?, khmc = ?, mcid = null"),
-        {kIssued, db::textOrNull(barcode), db::textOrNull(bill), db::textOrNull(remark), db::Value(r.date), customer});
+        units_, r.model,
+        {{QStringLiteral("if_in"), QStringLiteral("txm"), QStringLiteral("pjh"), QStringLiteral("remark"),
+          QStringLiteral("ckrq"), QStringLiteral("khmc"), QStringLiteral("mcid")},
+         {kIssued, db::textOrNull(barcode), db::textOrNull(bill), db::textOrNull(remark), db::Value(r.date), customer,
+          db::Value()}},
+        core::codes::UnitEvent::Issue,
+        data::UnitHistory::values({QStringLiteral("ckrq"), QStringLiteral("remark")},
+                                  {db::Value(r.date), db::textOrNull(remark)}));
     if (!hwid)
         return {IssueResult::NoStock};
-    history_.record(core::codes::UnitEvent::Issue, *hwid,
-                    data::UnitHistory::values({QStringLiteral("ckrq"), QStringLiteral("remark")},
-                                              {db::Value(r.date), db::textOrNull(remark)}));
     t.commit();
     return {IssueResult::Issued, *hwid};
 }
@@ -98,24 +102,16 @@ bool Issuer::cancel(const IssuedUnit& unit) {
                                : db::Value(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
         }
     }
-    QString sql = QStringLiteral("update hwgl set txm = null, if_in = ?, pjh = null, ckrq = null, "
-                                 "khmc = null where hwid = ? and if_in = ?");
-    db::Params params = {kInStock, unit.hwid, kIssued};
-    for (int i = 0; i < columns.size(); ++i) {
-        sql += QStringLiteral(" and ") + conn_.sameValue(columns[i], read[i].ifText() != nullptr);
-        params.push_back(read[i]);
-    }
-    if (conn_.exec(sql, params) != 1)
+    // Found by its number, its state and the values read; in the order of
+    // the unit's columns, as a list tells its changes.
+    units::Cells cells{{QStringLiteral("hwid"), QStringLiteral("txm"), QStringLiteral("ckrq"), QStringLiteral("if_in"),
+                        QStringLiteral("khmc"), QStringLiteral("pjh"), QStringLiteral("remark")},
+                       {unit.hwid, read[0], read[3], kIssued, read[2], read[1], read[4]}};
+    try {
+        units::takeBackIssued(units_, cells, core::codes::UnitEvent::CancelIssue);
+    } catch (const data::StaleRow&) {
         return false;
-    // Bar code, issue date, customer and bill emptied, the state back to stock
-    // (in the order of the unit's columns, as a list tells its changes).
-    const std::vector<QString> changed = {QStringLiteral("txm"), QStringLiteral("ckrq"), QStringLiteral("if_in"),
-                                          QStringLiteral("khmc"), QStringLiteral("pjh")};
-    history_.record(
-        core::codes::UnitEvent::CancelIssue, unit.hwid,
-        data::UnitHistory::changes(changed, {read[0], read[3], kIssued, read[2], read[1]},
-                                   {db::Value(), db::Value(), kInStock, db::Value(), db::Value()},
-                                   {!read[0].isNull(), !read[3].isNull(), true, !read[2].isNull(), !read[1].isNull()}));
+    }
     t.commit();
     return true;
 }

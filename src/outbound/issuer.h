@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/unithistory.h"
 #include "db/connection.h"
+#include "units/rows.h"
 
 #include <QDate>
 #include <QString>
@@ -46,7 +46,7 @@ struct IssuedUnit {
 // twice nor give one bar code to two issued units.
 class Issuer {
 public:
-    explicit Issuer(db::Connection& conn) : conn_(conn), history_(conn) {}
+    explicit Issuer(db::Connection& conn) : conn_(conn), units_(conn) {}
 
     // Checks in this order: model given, every entry fits its column, bar code
     // not carried by any issued unit (an empty bar code is not checked),
@@ -62,7 +62,7 @@ public:
 
 private:
     db::Connection& conn_;
-    data::UnitHistory history_; // its statement prepared once for many presses
+    units::UnitRows units_; // its statements prepared once for many presses
 };
 
 } // namespace outbound

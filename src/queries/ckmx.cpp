@@ -14,6 +14,7 @@
 #include "ui/forms.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
+#include "units/rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,7 +37,7 @@ QLineEdit* textBox(const QString& name, QWidget* parent) {
 } // namespace
 
 TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
-    : QDialog(parent), conn_(conn), adsJhdw_(conn, this), adsType_(conn, this), adsHwgl_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), adsJhdw_(conn, this), adsType_(conn, this), adsHwgl_(conn, this) {
     setObjectName(QStringLiteral("TckmxFrm"));
     setWindowTitle(QStringLiteral("货物查询"));
 
@@ -49,6 +49,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     adsHwgl_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
     // Every unit of years of trade: the list reads the rows it shows.
     adsHwgl_.setPaged(true);
+    units::writeAsUnits(adsHwgl_);
     // The names the grid and the export show; not stored.
     adsHwgl_.addLookupField(QStringLiteral("jhname"), QStringLiteral("jhid"), &adsJhdw_, QStringLiteral("jhid"),
                             QStringLiteral("dwmc"));
@@ -171,12 +172,6 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
 }
 
 TckmxFrm::~TckmxFrm() = default;
-
-void TckmxFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !adsHwgl_.isOpen())
-        FormShow();
-}
 
 void TckmxFrm::FormShow() {
     ui::guard([&] {

@@ -3,6 +3,7 @@
 #include "data/criteria.h"
 #include "data/dataset.h"
 #include "db/connection.h"
+#include "ui/window.h"
 
 #include <QDialog>
 
@@ -24,7 +25,7 @@ class UnitCorrections;
 // delete and export. It is the general correction tool for units, so no rule of
 // the stock is applied to what is typed; a unit another desk changed meanwhile
 // is refused by the list.
-class TckmxFrm : public QDialog {
+class TckmxFrm : public ui::Dialog {
     Q_OBJECT
 public:
     explicit TckmxFrm(db::Connection& conn, QWidget* parent = nullptr);
@@ -45,7 +46,7 @@ public slots:
     void btnPrintListClick(); // the list as it is shown
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
 
 private:
     void fillChoices();

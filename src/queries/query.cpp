@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,7 +34,7 @@ QGroupBox* rangeGroup(QCheckBox* box, QDateEdit* start, QDateEdit* end, QWidget*
 
 } // namespace
 
-TqueryFrm::TqueryFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), conn_(conn) {
+TqueryFrm::TqueryFrm(db::Connection& conn, QWidget* parent) : ui::Dialog(parent), conn_(conn) {
     setObjectName(QStringLiteral("TqueryFrm"));
     setWindowTitle(QStringLiteral("仓库物品查询"));
 
@@ -98,14 +97,6 @@ TqueryFrm::TqueryFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), c
 }
 
 TqueryFrm::~TqueryFrm() = default;
-
-void TqueryFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
 
 void TqueryFrm::FormShow() {
     ui::guard([&] {

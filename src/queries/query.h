@@ -3,6 +3,7 @@
 #include "data/criteria.h"
 #include "db/connection.h"
 #include "queries/goodscriteria.h"
+#include "ui/window.h"
 
 #include <QDialog>
 
@@ -15,7 +16,7 @@ class QPushButton;
 // Goods query: collects the criteria for goods units and opens a new goods list
 // for them at every "确定 &s.". Modeless; several may be open at once, and each
 // keeps its criteria between runs so that the user can refine them.
-class TqueryFrm : public QDialog {
+class TqueryFrm : public ui::Dialog {
     Q_OBJECT
 public:
     explicit TqueryFrm(db::Connection& conn, QWidget* parent = nullptr);
@@ -35,11 +36,10 @@ public slots:
     void cbxCkClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
 
 private:
     db::Connection& conn_;
-    bool shown_ = false;
 
     QComboBox* cmbXh = nullptr;
     QLineEdit* edttxm = nullptr;

@@ -22,7 +22,6 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
@@ -59,7 +58,7 @@ QString narrowingOf(const QComboBox* box) { return box->currentData().toString()
 
 } // namespace
 
-TkchzFrm::TkchzFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), conn_(conn) {
+TkchzFrm::TkchzFrm(db::Connection& conn, QWidget* parent) : ui::Dialog(parent), conn_(conn) {
     setObjectName(QStringLiteral("TkchzFrm"));
     setWindowTitle(QStringLiteral("库存汇总"));
 
@@ -193,14 +192,6 @@ QWidget* TkchzFrm::makeList() {
 }
 
 TkchzFrm::~TkchzFrm() = default;
-
-void TkchzFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
 
 void TkchzFrm::FormShow() {
     ui::guard([&] {

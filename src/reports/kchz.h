@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "reports/stocksummary.h"
+#include "ui/window.h"
 
 #include <QDialog>
 
@@ -22,7 +23,7 @@ class SummaryModel;
 // a chart. Narrowed by category and supplier as the goods query narrows.
 // Modeless; several may be open at once. The figures are read when the window
 // opens and again at "刷新" or at any change of its choices.
-class TkchzFrm : public QDialog {
+class TkchzFrm : public ui::Dialog {
     Q_OBJECT
 public:
     explicit TkchzFrm(db::Connection& conn, QWidget* parent = nullptr);
@@ -49,7 +50,7 @@ public slots:
     void btnCloseClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
 
 private:
     QWidget* makeList();
@@ -60,7 +61,6 @@ private:
     void showChart();
 
     db::Connection& conn_;
-    bool shown_ = false;
     std::optional<reports::SummaryQuery> shownQuery_;
     reports::SummaryModel* model_ = nullptr;
 

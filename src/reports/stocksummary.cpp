@@ -127,7 +127,41 @@ SummaryQuery anyCategory(SummaryQuery query) {
     return query;
 }
 
+// Every model with units and how many of them are in stock, from the counts
+// kept by model and supplier: the supplier narrows them as it narrows the
+// units (by jhid), the category afterwards as for the movements.
+void keptCounts(db::Connection& conn, const SummaryQuery& query, const std::optional<QSet<QString>>& only,
+                Lines& lines) {
+    const data::Criteria suppliers = narrowing(anyCategory(query));
+    auto st = conn.prepare(QStringLiteral("select %1, sum(zs), sum(kc) from kcsl%2 group by %1 "
+                                          "having sum(zs) <> 0 or sum(kc) <> 0")
+                               .arg(conn.groupingKey(QStringLiteral("hwmc")), suppliers.where()));
+    st->bindAll(suppliers.params());
+    while (st->step()) {
+        const QString k = st->value(0).toString();
+        if (!only || only->contains(k)) {
+            ModelLine& l = lines.at(k, k);
+            l.inStock += st->value(2).toInt();
+        }
+    }
+    // The line without a code keeps the units of no code and of an empty one
+    // together; a category holds the empty code at most (a model may have it),
+    // never the units of no code.
+    if (only && only->contains(QString())) {
+        data::Criteria none = suppliers;
+        none.add(QStringLiteral("hwmc is null"));
+        auto n = conn.prepare(
+            QStringLiteral("select count(*), count(case when if_in = ? then 1 end) from hwgl%1").arg(none.where()));
+        db::Params params{kInStock};
+        params.insert(params.end(), none.params().begin(), none.params().end());
+        n->bindAll(params);
+        if (n->step() && n->value(0).toInt() > 0)
+            lines.at(QString(), QString()).inStock -= n->value(1).toInt();
+    }
+}
+
 // Names and categories of the models, found by code as the units find them.
+// A code no model has is shown as one of its units has it.
 void nameModels(db::Connection& conn, std::vector<ModelLine>& lines) {
     QHash<QString, int> byKey;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
@@ -142,6 +176,18 @@ void nameModels(db::Connection& conn, std::vector<ModelLine>& lines) {
         l.xh = st->value(0).toString();
         l.mc = st->value(1).toString();
         l.typeName = st->value(2).toString();
+        byKey.erase(it);
+    }
+    if (byKey.isEmpty())
+        return;
+    auto unit = conn.prepare(QStringLiteral("select hwmc from hwgl where hwmc = ? limit 1"));
+    for (const int i : std::as_const(byKey)) {
+        if (lines[i].xh != lines[i].key)
+            continue; // met among the movements, with a unit's own code
+        unit->reset();
+        unit->bindAll({lines[i].xh});
+        if (unit->step())
+            lines[i].xh = unit->value(0).toString();
     }
 }
 
@@ -176,10 +222,7 @@ Summary stockSummary(db::Connection& conn, const SummaryQuery& query) {
     Lines lines;
     const std::optional<QSet<QString>> models = categoryKeys(conn, query);
     const SummaryQuery byModelOnly = anyCategory(query);
-    // Every model with units and how many of them are in stock, in one pass
-    // over the model index; the state compares as the goods query's does.
-    byModel(conn, QStringLiteral("count(case when if_in = ? then 1 end)"), {kInStock}, narrowing(byModelOnly), models,
-            lines, [](ModelLine& l, db::Statement& st) { l.inStock += st.value(2).toInt(); });
+    keptCounts(conn, query, models, lines);
     // The movements through the date indexes. A line met here first (a unit
     // stocked in by another desk a moment ago) simply starts at 0 in stock.
     byModel(conn, QStringLiteral("count(*)"), {}, criteriaFor(conn, byModelOnly, Figure::Received), models, lines,

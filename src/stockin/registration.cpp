@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "db/connection.h"
 #include "db/dates.h"
+#include "units/stockin.h"
 
 #include <limits>
 
@@ -51,33 +52,10 @@ Outcome registerUnits(data::DataSet& units, const Entry& e, const Progress& prog
     if (!db::dates::inRange(e.date))
         return {QStringLiteral("入库日期不是有效的日期！")};
 
-    units.checkBrowseMode();
-    const int fIn = units.fieldIndex(QStringLiteral("if_in"));
-    const int fJhid = units.fieldIndex(QStringLiteral("jhid"));
-    const int fModel = units.fieldIndex(QStringLiteral("hwmc"));
-    const int fDate = units.fieldIndex(QStringLiteral("rkrq"));
-    const int fRemark = units.fieldIndex(QStringLiteral("remark"));
-    const db::Value state(core::codes::kInStock), supplier(*e.supplier), model(e.model), date(e.date), remark(e.remark);
-
-    const int heldBefore = units.rowsHeld();
-    const int currentBefore = units.currentRow();
-    // The grid and the count follow once at the end, not after each of N rows.
-    const data::ControlsDisabled quiet(units);
-    db::Transaction tx(units.connection());
-    try {
-        units.appendCopies({{fIn, state}, {fJhid, supplier}, {fModel, model}, {fDate, date}, {fRemark, remark}},
-                           static_cast<int>(n), [&](int stored) {
-                               if (progress)
-                                   progress(stored, static_cast<int>(n));
-                           });
-        tx.commit();
-    } catch (...) {
-        // The transaction takes the rows back out of the file; the list forgets them.
-        units.forgetRowsAfter(heldBefore);
-        if (currentBefore >= 0 && currentBefore < units.count())
-            units.setCurrentRow(currentBefore);
-        throw;
-    }
+    units::stockIn(units, e.model, *e.supplier, e.date, e.remark, static_cast<int>(n), [&](int stored) {
+        if (progress)
+            progress(stored, static_cast<int>(n));
+    });
     return {{}, static_cast<int>(n)};
 }
 

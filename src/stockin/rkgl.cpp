@@ -10,6 +10,7 @@
 #include "ui/forms.h"
 #include "ui/guard.h"
 #include "ui/prompter.h"
+#include "units/rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -33,7 +33,7 @@
 namespace {} // namespace
 
 TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
-    : QDialog(parent), conn_(conn), adsJhdw_(conn, this), adsHwgl_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), adsJhdw_(conn, this), adsHwgl_(conn, this) {
     setObjectName(QStringLiteral("TrkglFrm"));
     setWindowTitle(QStringLiteral("入库管理"));
 
@@ -41,6 +41,7 @@ TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
     adsJhdw_.setSql(QStringLiteral("select * from jhdw order by jhid"));
     adsHwgl_.setObjectName(QStringLiteral("adsHwgl"));
     adsHwgl_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    units::writeAsUnits(adsHwgl_);
     adsHwgl_.addLookupField(QStringLiteral("jhdw"), QStringLiteral("jhid"), &adsJhdw_, QStringLiteral("jhid"),
                             QStringLiteral("dwmc"));
 
@@ -131,12 +132,6 @@ TrkglFrm::TrkglFrm(db::Connection& conn, QWidget* parent)
 }
 
 TrkglFrm::~TrkglFrm() = default;
-
-void TrkglFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        FormShow();
-}
 
 bool TrkglFrm::eventFilter(QObject* watched, QEvent* e) {
     if (watched == cmbXh->lineEdit() && e->type() == QEvent::MouseButtonDblClick) {

@@ -2,6 +2,7 @@
 
 #include "data/dataset.h"
 #include "db/connection.h"
+#include "ui/window.h"
 
 #include <QDialog>
 
@@ -18,7 +19,7 @@ class DataGrid;
 
 // Stock-in: registers the units received from a supplier, one hwgl row per
 // unit, and lists today's units that are still in stock.
-class TrkglFrm : public QDialog {
+class TrkglFrm : public ui::Dialog {
     Q_OBJECT
 public:
     explicit TrkglFrm(db::Connection& conn, QWidget* parent = nullptr);
@@ -39,7 +40,7 @@ public slots:
     void cmbXhDblClick();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,7 +35,7 @@ QGroupBox* dateGroup(QCheckBox*& box, const QString& caption, const QString& box
 
 } // namespace
 
-TquerymcFrm::TquerymcFrm(db::Connection& conn, QWidget* parent) : QDialog(parent), conn_(conn) {
+TquerymcFrm::TquerymcFrm(db::Connection& conn, QWidget* parent) : ui::Dialog(parent), conn_(conn) {
     setObjectName(QStringLiteral("TquerymcFrm"));
     setWindowTitle(QStringLiteral("卖场查询"));
     setModal(false);
@@ -93,14 +92,6 @@ TquerymcFrm* TquerymcFrm::openModeless(db::Connection& conn, QWidget* parent) {
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     return w;
-}
-
-void TquerymcFrm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
 }
 
 void TquerymcFrm::FormShow() {

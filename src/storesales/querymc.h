@@ -3,6 +3,7 @@
 #include "data/criteria.h"
 #include "db/connection.h"
 #include "storesales/salesquery.h"
+#include "ui/window.h"
 
 #include <QDialog>
 
@@ -14,7 +15,7 @@ class QPushButton;
 
 // Store sales query: the criteria for a store sales result window. Modeless, so
 // several may be open; each Confirm opens a new modal result window.
-class TquerymcFrm : public QDialog {
+class TquerymcFrm : public ui::Dialog {
     Q_OBJECT
 public:
     explicit TquerymcFrm(db::Connection& conn, QWidget* parent = nullptr);
@@ -38,11 +39,10 @@ public slots:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
 
 private:
     db::Connection& conn_;
-    bool shown_ = false;
 
     QLineEdit* edttxm = nullptr;
     QLineEdit* edtPjh = nullptr;

@@ -13,6 +13,7 @@
 #include "ui/guard.h"
 #include "ui/pending.h"
 #include "ui/prompter.h"
+#include "units/rows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,28 +28,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QShowEvent>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace storesales {
 
-using core::codes::kInStock;
 using core::codes::kIssued;
 
 namespace {
-
-// Sets a flag for a scope.
-class Raised {
-public:
-    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Raised() { flag_ = false; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
-
-private:
-    bool& flag_;
-};
 
 // A typed text too long for its column is refused before the row is written,
 // naming the field and its limit; nothing is cut.
@@ -69,7 +57,7 @@ void refuseOverlong(const data::DataSet& list, const QString& table) {
 } // namespace
 
 SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* parent)
-    : QDialog(parent), conn_(conn), variant_(variant), seller_(conn), adsMcxs_(conn, this), adsMcxshp_(conn, this) {
+    : ui::Dialog(parent), conn_(conn), variant_(variant), seller_(conn), adsMcxs_(conn, this), adsMcxshp_(conn, this) {
     setObjectName(variant_.className);
     setWindowTitle(variant_.caption);
     adsMcxs_.setObjectName(QStringLiteral("adsMcxs"));
@@ -77,6 +65,7 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
     adsMcxs_.beforePost = [](data::DataSet& l) { refuseOverlong(l, QStringLiteral("mcxs")); };
     adsMcxshp_.setObjectName(QStringLiteral("adsMcxshp"));
     adsMcxshp_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    units::writeAsUnits(adsMcxshp_);
     adsMcxshp_.beforePost = [this](data::DataSet& l) { adsMcxshpBeforePost(l); };
 
     // The whole width of the window: all twelve columns in view at once.
@@ -275,14 +264,6 @@ SalesForm::SalesForm(db::Connection& conn, const Variant& variant, QWidget* pare
 
 SalesForm::~SalesForm() = default;
 
-void SalesForm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous() && !shown_) {
-        shown_ = true;
-        FormShow();
-    }
-}
-
 bool SalesForm::eventFilter(QObject* watched, QEvent* e) {
     if (watched == cmbXh->lineEdit() && e->type() == QEvent::MouseButtonDblClick) {
         cmbXhDblClick();
@@ -304,7 +285,7 @@ void SalesForm::FormShow() {
         setSalesStatement(adsMcxs_);
         {
             // The units are read once, for the sale that ends up current.
-            Raised held(unitsHeld_);
+            const QScopedValueRollback<bool> held(unitsHeld_, true);
             adsMcxs_.open();
             if (variant_.lastSaleCurrent)
                 adsMcxs_.last();
@@ -341,7 +322,7 @@ int SalesForm::writtenSales() const {
 }
 
 void SalesForm::commitGridEdits() {
-    if (!DBGrid2->commitOpenEditor())
+    if (!DBGrid2->commitEditor())
         throw data::Abort();
 }
 
@@ -410,7 +391,7 @@ void SalesForm::btnDelClick() {
             return;
         const qint64 mcid = currentMcid();
         try {
-            Raised held(unitsHeld_);
+            const QScopedValueRollback<bool> held(unitsHeld_, true);
             // Its units back into stock and the sale removed: all or nothing.
             // The sale is held first, so a unit another desk sells to it
             // meanwhile is either refused there or returned here.
@@ -452,7 +433,7 @@ void SalesForm::BitBtn2Click() {
         // the sale itself must still be as the list read it.
         SaleOutcome out;
         try {
-            Raised held(unitsHeld_);
+            const QScopedValueRollback<bool> held(unitsHeld_, true);
             out = seller_.sell({model, mcid, cmbXsdd->currentText(), edtKhxm->text(), edtTel->text(),
                                 edtKhaddress->text(), QDate::currentDate()},
                                [this] { adsMcxs_.holdCurrentRow(); });
@@ -497,15 +478,9 @@ void SalesForm::nn1Click() {
         if (!ui::prompter().confirm(QStringLiteral("此记录确认要取消出库吗?")))
             return;
         attempted = true;
-        if (!adsMcxshp_.isEditing())
-            adsMcxshp_.edit();
-        adsMcxshp_.setValue(QStringLiteral("txm"), db::Value());
-        adsMcxshp_.setValue(QStringLiteral("if_in"), kInStock);
-        adsMcxshp_.setValue(QStringLiteral("pjh"), db::Value());
-        adsMcxshp_.setValue(QStringLiteral("ckrq"), db::Value());
-        adsMcxshp_.setValue(QStringLiteral("khmc"), db::Value());
-        const data::RecordedAs taken(adsMcxshp_, core::codes::UnitEvent::StoreCancel);
-        adsMcxshp_.post();
+        // The unit as the list read it; a change pending in its row is dropped,
+        // as the units are read again.
+        seller_.takeBack(adsMcxshp_.tableColumns(), adsMcxshp_.currentRowAsRead());
     });
     if (!attempted)
         return;

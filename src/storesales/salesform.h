@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "db/connection.h"
 #include "storesales/seller.h"
+#include "ui/window.h"
 
 #include <QDialog>
 
@@ -34,7 +35,7 @@ struct Variant {
 // A store sales window: the sale headers on the left, the current sale's
 // details and its units on the right. Units are sold from stock by the Seller,
 // which decides in the database, so the window never holds the stock itself.
-class SalesForm : public QDialog {
+class SalesForm : public ui::Dialog {
     Q_OBJECT
 public:
     SalesForm(db::Connection& conn, const Variant& variant, QWidget* parent = nullptr);
@@ -60,7 +61,7 @@ protected:
     // Gives the header list its statement.
     virtual void setSalesStatement(data::DataSet& list) = 0;
 
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { FormShow(); }
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -76,7 +77,6 @@ private:
     Seller seller_;
     data::DataSet adsMcxs_;
     data::DataSet adsMcxshp_;
-    bool shown_ = false;
     bool unitsHeld_ = false;
 
     QWidget* details_ = nullptr;

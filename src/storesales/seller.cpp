@@ -37,30 +37,38 @@ SaleOutcome Seller::sell(const SaleRequest& r, const std::function<void()>& hold
         }
     }
     const std::optional<qint64> hwid = units::takeLowestInStock(
-        conn_, r.model, QStringLiteral("mcid = ?, if_in = ?, khmc = ?, ckrq = ?, khtel = ?, khaddress = ?"),
-        {r.mcid, kIssued, khmc, db::Value(r.date), db::textOrNull(r.tel), db::textOrNull(r.address)});
+        units_, r.model,
+        {{QStringLiteral("mcid"), QStringLiteral("if_in"), QStringLiteral("khmc"), QStringLiteral("ckrq"),
+          QStringLiteral("khtel"), QStringLiteral("khaddress")},
+         {r.mcid, kIssued, khmc, db::Value(r.date), db::textOrNull(r.tel), db::textOrNull(r.address)}},
+        core::codes::UnitEvent::StoreSale,
+        data::UnitHistory::values(
+            {QStringLiteral("mcid"), QStringLiteral("ckrq"), QStringLiteral("khtel"), QStringLiteral("khaddress")},
+            {r.mcid, db::Value(r.date), r.tel, r.address}));
     if (!hwid)
         return {SaleResult::NoStock, 0, {}};
-    history_.record(core::codes::UnitEvent::StoreSale, *hwid,
-                    data::UnitHistory::values({QStringLiteral("mcid"), QStringLiteral("ckrq"), QStringLiteral("khtel"),
-                                               QStringLiteral("khaddress")},
-                                              {r.mcid, db::Value(r.date), r.tel, r.address}));
     t.commit();
     return {SaleResult::Sold, *hwid, {}};
 }
 
 int Seller::returnUnits(qint64 mcid) {
-    std::vector<qint64> returned;
+    std::vector<qint64> issued;
     {
-        auto st =
-            conn_.prepare(QStringLiteral("update hwgl set if_in = ? where mcid = ? and if_in = ? returning hwid"));
-        st->bindAll({kInStock, mcid, kIssued});
+        auto st = conn_.prepare(QStringLiteral("select hwid from hwgl where mcid = ? and if_in = ? order by hwid"));
+        st->bindAll({mcid, kIssued});
         while (st->step())
-            returned.push_back(st->value(0).toInt());
+            issued.push_back(st->value(0).toInt());
     }
-    history_.record(core::codes::UnitEvent::Return, returned,
-                    data::UnitHistory::values({QStringLiteral("mcid")}, {mcid}));
+    // Each only while still issued under the sale: one taken back at another desk meanwhile is left alone.
+    const std::vector<qint64> returned =
+        units_.updateMany(issued, {{QStringLiteral("mcid"), QStringLiteral("if_in")}, {mcid, kIssued}},
+                          {{QStringLiteral("if_in")}, {kInStock}}, core::codes::UnitEvent::Return,
+                          data::UnitHistory::values({QStringLiteral("mcid")}, {mcid}));
     return static_cast<int>(returned.size());
+}
+
+void Seller::takeBack(const std::vector<QString>& columns, const std::vector<db::Value>& read) {
+    units::takeBackIssued(units_, {columns, read}, core::codes::UnitEvent::StoreCancel);
 }
 
 std::optional<HeldBarcode> Seller::heldElsewhere(const QString& txm, qint64 hwid) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/unithistory.h"
 #include "db/connection.h"
+#include "units/rows.h"
 
 #include <QDate>
 #include <QString>
@@ -43,7 +43,7 @@ struct HeldBarcode {
 // takes back a unit that has left it.
 class Seller {
 public:
-    explicit Seller(db::Connection& conn) : conn_(conn), history_(conn) {}
+    explicit Seller(db::Connection& conn) : conn_(conn), units_(conn) {}
 
     // Sells the lowest hwid in stock whose model is the whole text (letter case
     // ignored) to the sale, in one write transaction. A joined store:customer
@@ -57,12 +57,17 @@ public:
     // state changes. Runs inside the caller's transaction (their history as well).
     int returnUnits(qint64 mcid);
 
+    // Takes a sold unit back out of its sale (卖场取消): `read` is the unit as
+    // the sale's list read it, every column; the move goes ahead only while
+    // the unit is still so (data::StaleRow otherwise).
+    void takeBack(const std::vector<QString>& columns, const std::vector<db::Value>& read);
+
     // Another issued unit (not `hwid` itself) carrying the bar code, if any.
     std::optional<HeldBarcode> heldElsewhere(const QString& txm, qint64 hwid);
 
 private:
     db::Connection& conn_;
-    data::UnitHistory history_; // its statements prepared once for many sales
+    units::UnitRows units_; // its statements prepared once for many sales
 };
 
 // The warning of the entry window when a bar code is already issued.

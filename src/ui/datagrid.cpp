@@ -122,7 +122,7 @@ void DataGrid::fitDateColumns() {
     const QString widest = db::dates::toDisplay(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)));
     const int width = fontMetrics().horizontalAdvance(widest) + 16;
     for (int c = 0; c < model_->columnCount(); ++c) {
-        const int f = list_.fieldIndex(model_->column(c).field);
+        const int f = model_->fieldOf(c);
         if (f >= 0 && list_.field(f).type == db::FieldType::DateTime && columnWidth(c) < width)
             setColumnWidth(c, width);
     }
@@ -140,7 +140,7 @@ int DataGrid::firstTypedColumn() const {
         return 0;
     for (int c = 0; c < model_->columnCount(); ++c) {
         const Column& col = model_->column(c);
-        const int f = model_->hasList() ? list_.fieldIndex(col.field) : -1;
+        const int f = model_->hasList() ? model_->fieldOf(c) : -1;
         if (!col.readOnly && f >= 0 && !list_.field(f).lookup && !isColumnHidden(c))
             return c;
     }
@@ -170,7 +170,7 @@ QWidget* DataGrid::openEditor() const {
     return at.isValid() ? indexWidget(at) : nullptr;
 }
 
-bool DataGrid::commitOpenEditor() {
+bool DataGrid::commitEditor() {
     QWidget* editor = openEditor();
     if (!editor)
         return true;
@@ -224,7 +224,7 @@ bool DataGrid::eventFilter(QObject* watched, QEvent* e) {
             return QTableView::eventFilter(watched, e); // a choice from an open pick list first
         // One Return ends the cell and answers as the window's default button
         // does: the row is stored in one press. A refused text stays.
-        if (commitOpenEditor())
+        if (commitEditor())
             pressDefault(window());
         return true;
     }
@@ -259,7 +259,7 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 void DataGrid::keyPressEvent(QKeyEvent* e) {
     // Leaving a cell for another line hands its text over first: refused, it
     // stays where it is.
-    if (isEditing() && leavesCell(e) && !commitOpenEditor()) {
+    if (isEditing() && leavesCell(e) && !commitEditor()) {
         e->accept();
         return;
     }

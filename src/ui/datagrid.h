@@ -28,8 +28,9 @@ public:
     // A cell is open for typing.
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     // Hands the open cell's text to the list and closes the cell; a refused
-    // text stays in the cell, which keeps the focus: false then.
-    bool commitOpenEditor();
+    // text stays in the cell, which keeps the focus: false then, and the
+    // command that asked does nothing. The one way any code ends a cell.
+    bool commitEditor();
     // The column where typing starts on a line: the first editable one.
     int firstTypedColumn() const;
 

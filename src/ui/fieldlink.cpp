@@ -11,12 +11,15 @@
 namespace ui {
 
 FieldLink::FieldLink(QWidget* input, QWidget* typing, data::DataSet& list, const QString& field)
-    : QObject(input), input_(input), typing_(typing), list_(list), field_(field) {
+    : QObject(input), input_(input), typing_(typing), list_(list), alive_(&list), field_(field),
+      f_(list.fieldIndex(field)) {
     // The input may outlive the list (a window's members go before its child
     // widgets): from then on the link does nothing.
-    connect(&list_, &QObject::destroyed, this, [this] { listAlive_ = false; });
     connect(&list_, &data::DataSet::currentRowChanged, this, &FieldLink::refresh);
-    connect(&list_, &data::DataSet::resetDone, this, &FieldLink::refresh);
+    connect(&list_, &data::DataSet::resetDone, this, [this] {
+        f_ = list_.fieldIndex(field_);
+        refresh();
+    });
     // A text not yet taken survives the row going into editing through another
     // box, not the row's change being stored or given up.
     connect(&list_, &data::DataSet::stateChanged, this, [this] {
@@ -70,18 +73,16 @@ FieldLink* FieldLink::bind(QPlainTextEdit* memo, data::DataSet& list, const QStr
 }
 
 bool FieldLink::converted() const {
-    const int f = list_.fieldIndex(field_);
-    if (f < 0)
+    if (f_ < 0)
         return false;
-    const db::FieldType t = list_.field(f).type;
+    const db::FieldType t = list_.field(f_).type;
     return t != db::FieldType::Text && t != db::FieldType::Unknown;
 }
 
 void FieldLink::typed(const QString& text) {
-    if (showing_ || !listAlive_)
+    if (showing_ || !alive_)
         return;
-    const int f = list_.fieldIndex(field_);
-    if (!list_.isOpen() || f < 0)
+    if (!list_.isOpen() || f_ < 0)
         return;
     // Each key of "2024/3/5" would be refused on its own: the text waits.
     if (converted()) {
@@ -90,24 +91,23 @@ void FieldLink::typed(const QString& text) {
     }
     // What the row shows back while it takes the typed text stays where typing goes on.
     takingTyped_ = true;
-    const bool taken = guard([&] { list_.setText(f, text); });
+    const bool taken = guard([&] { list_.setText(f_, text); });
     takingTyped_ = false;
     if (!taken)
         refresh();
 }
 
 void FieldLink::take() {
-    if (!pending_ || !listAlive_)
+    if (!pending_ || !alive_)
         return;
-    const int f = list_.fieldIndex(field_);
     pending_ = false;
-    if (!list_.isOpen() || f < 0)
+    if (!list_.isOpen() || f_ < 0)
         return;
     const QString typedText = text();
-    if (typedText == list_.value(f).toString())
+    if (typedText == list_.value(f_).toString())
         return; // typed back to what the row holds
     try {
-        list_.setText(f, typedText);
+        list_.setText(f_, typedText);
     } catch (...) {
         pending_ = true;
         typing_->setFocus();
@@ -137,7 +137,7 @@ bool FieldLink::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void FieldLink::takeAfterLeaving() {
-    if (!pending_ || !listAlive_ || !typing_->isVisible() || !typing_->isEnabled())
+    if (!pending_ || !alive_ || !typing_->isVisible() || !typing_->isEnabled())
         return;
     const QWidget* focused = typing_->window()->focusWidget();
     if (focused == typing_ || focused == input_)
@@ -146,11 +146,10 @@ void FieldLink::takeAfterLeaving() {
 }
 
 void FieldLink::refresh() {
-    if (!listAlive_)
+    if (!alive_)
         return;
     pending_ = false;
-    const int f = list_.fieldIndex(field_);
-    show(list_.isOpen() && f >= 0 ? list_.value(f).toString() : QString());
+    show(list_.isOpen() && f_ >= 0 ? list_.value(f_).toString() : QString());
 }
 
 QString FieldLink::text() const {

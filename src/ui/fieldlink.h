@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QComboBox;
 class QLineEdit;
@@ -47,8 +48,9 @@ private:
     QWidget* input_;
     QWidget* typing_; // the widget that gets the keys and the focus
     data::DataSet& list_;
-    bool listAlive_ = true;
+    QPointer<data::DataSet> alive_; // null once the list is destroyed
     QString field_;
+    int f_ = -1; // the field's index, found again whenever the list opens
     bool showing_ = false;
     bool pending_ = false;
     bool takingTyped_ = false; // the row is taking what was typed into the input

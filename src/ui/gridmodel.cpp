@@ -9,15 +9,16 @@
 namespace ui {
 
 GridModel::GridModel(data::DataSet& list, std::vector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), list_(list), columns_(std::move(columns)), rows_(list.count()) {
+    : QAbstractTableModel(parent), list_(list), columns_(std::move(columns)), alive_(&list), rows_(list.count()) {
+    resolveFields();
     connect(&list_, &QObject::destroyed, this, [this] {
-        listAlive_ = false;
         beginResetModel();
         rows_ = 0;
         endResetModel();
     });
     connect(&list_, &data::DataSet::aboutToReset, this, [this] { beginResetModel(); });
     connect(&list_, &data::DataSet::resetDone, this, [this] {
+        resolveFields();
         rows_ = list_.count();
         endResetModel();
     });
@@ -54,10 +55,15 @@ int GridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-int GridModel::fieldOf(int column) const { return list_.fieldIndex(columns_[column].field); }
+// A list's fields change only when it opens: each cell then reads its field by index.
+void GridModel::resolveFields() {
+    fields_.clear();
+    for (const Column& c : columns_)
+        fields_.push_back(list_.fieldIndex(c.field));
+}
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_ || !listAlive_)
+    if (!index.isValid() || index.row() >= rows_ || !alive_)
         return {};
     // A paged list reads its rows as they are painted: a read that fails (the
     // server gone) leaves the cell empty, and the next command says why.
@@ -97,7 +103,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
-    if (!index.isValid() || !listAlive_)
+    if (!index.isValid() || !alive_)
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const int field = fieldOf(index.column());
@@ -107,7 +113,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!listAlive_ || !index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    if (!alive_ || !index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     const int field = fieldOf(index.column());
     const QString typed = columns_[index.column()].scanned ? core::trimmed(value.toString()) : value.toString();

@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStringList>
 
 #include <vector>
@@ -35,7 +36,9 @@ public:
     bool isReadOnly() const { return readOnly_; }
     // False once the list is destroyed: a window's lists may go before its
     // grids, and an editor closing then must not reach them.
-    bool hasList() const { return listAlive_; }
+    bool hasList() const { return !alive_.isNull(); }
+    // The list's field a column shows (-1: none), as found when the list last opened.
+    int fieldOf(int column) const { return fields_[column]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,13 +53,14 @@ public:
     void forgetRefusal() { refused_ = false; }
 
 private:
-    int fieldOf(int column) const;
+    void resolveFields();
     QVariant cell(const QModelIndex& index, int role) const;
 
     data::DataSet& list_;
     std::vector<Column> columns_;
     bool readOnly_ = false;
-    bool listAlive_ = true;
+    QPointer<data::DataSet> alive_; // null once the list is destroyed
+    std::vector<int> fields_;       // by column
     bool refused_ = false;
     int rows_ = 0;
 };

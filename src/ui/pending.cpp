@@ -61,7 +61,7 @@ bool takePendingInput(QWidget* window) {
     std::vector<Pending> inputs;
     for (DataGrid* g : window->findChildren<DataGrid*>())
         if (inWindow(g, window) && g->isEditing())
-            inputs.push_back({g, [g] { return g->commitOpenEditor(); }});
+            inputs.push_back({g, [g] { return g->commitEditor(); }});
     for (FieldLink* l : window->findChildren<FieldLink*>())
         if (l->isPending() && inWindow(l->input(), window))
             inputs.push_back({l->input(), [l] { return guard([l] { l->take(); }); }});

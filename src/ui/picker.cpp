@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -21,7 +20,7 @@ QString noEntries(const QString& rightSql) {
 } // namespace
 
 TwoListPicker::TwoListPicker(db::Connection& conn, PickerSetup setup, QWidget* parent)
-    : QDialog(parent), setup_(std::move(setup)), left_(conn, this), right_(conn, this) {
+    : ui::Dialog(parent), setup_(std::move(setup)), left_(conn, this), right_(conn, this) {
     setObjectName(setup_.objectName);
     setWindowTitle(setup_.title);
 
@@ -49,12 +48,6 @@ TwoListPicker::TwoListPicker(db::Connection& conn, PickerSetup setup, QWidget* p
 }
 
 TwoListPicker::~TwoListPicker() = default;
-
-void TwoListPicker::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
-    if (!e->spontaneous())
-        loadGroups();
-}
 
 void TwoListPicker::loadGroups() {
     guard([&] {

@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "db/connection.h"
 #include "ui/gridmodel.h"
+#include "ui/window.h"
 
 #include <QDialog>
 #include <QSize>
@@ -36,7 +37,7 @@ struct PickerSetup {
 // A dialog that picks one entry out of two lists. Callers open it modally and
 // read chosen(); it is empty after a cancel, so that the box it fills is
 // emptied. The lists only choose: nothing in them can be changed.
-class TwoListPicker : public QDialog {
+class TwoListPicker : public ui::Dialog {
     Q_OBJECT
 public:
     TwoListPicker(db::Connection& conn, PickerSetup setup, QWidget* parent);
@@ -47,7 +48,7 @@ public:
     const QString& chosen() const { return chosen_; }
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void firstShow() override { loadGroups(); }
 
     // Reads the groups; the first becomes current, which reads its entries.
     void loadGroups();

@@ -71,7 +71,7 @@ std::optional<ReturnResult> missingRight(const IssuedUnit& unit, ReturnRights ri
     return std::nullopt;
 }
 
-Returns::Returns(db::Connection& conn) : conn_(conn), history_(conn) {}
+Returns::Returns(db::Connection& conn) : conn_(conn), units_(conn) {}
 
 Returns::~Returns() = default;
 
@@ -117,39 +117,23 @@ ReturnResult Returns::take(const IssuedUnit& unit, const QString& reason, Return
 
     // What a return empties; a store's unit also leaves its sale and its
     // customer's telephone and address, which came with the sale.
-    QStringList emptied = {QStringLiteral("txm"), QStringLiteral("pjh"), QStringLiteral("khmc"),
-                           QStringLiteral("ckrq")};
-    if (unit.soldInStore())
-        emptied << QStringLiteral("mcid") << QStringLiteral("khtel") << QStringLiteral("khaddress");
-    QString sql = QStringLiteral("update hwgl set if_in = ?");
-    for (const QString& c : emptied)
-        sql += QStringLiteral(", ") + c + QStringLiteral(" = null");
-    sql += QStringLiteral(" where hwid = ?");
-    db::Params params = {kInStock, unit.hwid()};
+    Cells to{{QStringLiteral("if_in"), QStringLiteral("txm"), QStringLiteral("pjh"), QStringLiteral("khmc"),
+              QStringLiteral("ckrq")},
+             {kInStock, db::Value(), db::Value(), db::Value(), db::Value()}};
+    if (unit.soldInStore()) {
+        to.columns.insert(to.columns.end(),
+                          {QStringLiteral("mcid"), QStringLiteral("khtel"), QStringLiteral("khaddress")});
+        to.values.insert(to.values.end(), 3, db::Value());
+    }
     // Every value as read, the state among them: a unit taken back, issued
     // anew or corrected at another desk in between is not found.
-    for (size_t c = 0; c < unit.columns.size(); ++c) {
-        if (unit.columns[c] == QLatin1String("hwid"))
-            continue;
-        sql += QStringLiteral(" and ") + conn_.sameValue(unit.columns[c], unit.cells[c].ifText() != nullptr);
-        params.push_back(unit.cells[c]);
-    }
-
-    // A day's returns come in a few shapes (which values are empty): each is prepared once.
-    std::unique_ptr<db::Statement>& update = updates_[sql];
-    if (!update)
-        update = conn_.prepare(sql);
-    db::Transaction t(conn_);
-    update->reset();
-    update->bindAll(params);
-    update->step();
-    update->reset();
-    if (conn_.changes() != 1)
+    try {
+        units_.update({unit.columns, unit.cells}, to, core::codes::UnitEvent::CustomerReturn,
+                      QStringLiteral("退货原因：") + why + QStringLiteral("；") +
+                          data::UnitHistory::values(unit.columns, unit.cells, true));
+    } catch (const data::StaleRow&) {
         return ReturnResult::Stale;
-    history_.record(core::codes::UnitEvent::CustomerReturn, unit.hwid(),
-                    QStringLiteral("退货原因：") + why + QStringLiteral("；") +
-                        data::UnitHistory::values(unit.columns, unit.cells, true));
-    t.commit();
+    }
     return ReturnResult::Returned;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/unithistory.h"
 #include "db/connection.h"
+#include "units/rows.h"
 
 #include <QString>
 
@@ -69,9 +69,8 @@ public:
 
 private:
     db::Connection& conn_;
-    data::UnitHistory history_;
+    UnitRows units_;
     std::unique_ptr<db::Statement> find_;
-    std::map<QString, std::unique_ptr<db::Statement>> updates_;
 };
 
 // The longest reason taken.

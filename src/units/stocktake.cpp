@@ -39,9 +39,6 @@ Count countFrom(const db::Statement& st) {
 
 const QString kCountColumns = QStringLiteral("pdid, ksrq, jsrq, op_code, op_name, zt, type_name, bz");
 
-// Units written by one statement at the finish.
-constexpr int kUnitsPerStatement = 100;
-
 } // namespace
 
 QString messageFor(ScanResult r, const QString& code) {
@@ -55,7 +52,7 @@ QString messageFor(ScanResult r, const QString& code) {
 }
 
 StockTake::StockTake(db::Connection& conn)
-    : conn_(conn), history_(conn), desk_(data::session::desk()), operatorCode_(data::session::operatorCode()),
+    : conn_(conn), units_(conn), desk_(data::session::desk()), operatorCode_(data::session::operatorCode()),
       operatorName_(data::session::operatorName()) {}
 
 StockTake::~StockTake() = default;
@@ -334,38 +331,15 @@ bool StockTake::finish(qint64 id, const QDate& today) {
 
     // 盘盈: new units in stock, as a stock-in without a supplier leaves them.
     const QString gainRemark = QStringLiteral("盘盈 盘点 ") + number;
-    const qint64 before = conn_.scalar(QStringLiteral("select coalesce(max(hwid), 0) from hwgl")).toInt();
-    std::vector<std::pair<QString, qint64>> gains;
-    for (const CountLine& l : all)
-        if (l.difference() > 0)
-            gains.emplace_back(l.model, l.difference());
-    {
-        std::vector<db::Value> batch;
-        const auto flush = [&] {
-            const int rows = static_cast<int>(batch.size() / 4);
-            if (!rows)
-                return;
-            conn_.exec(QStringLiteral("insert into hwgl (hwmc, if_in, rkrq, remark) values ") +
-                           QStringList(rows, QStringLiteral("(?, ?, ?, ?)")).join(QStringLiteral(", ")),
-                       batch);
-            batch.clear();
-        };
-        for (const auto& [model, n] : gains) {
-            for (qint64 i = 0; i < n; ++i) {
-                batch.insert(batch.end(), {model, kInStock, db::Value(today), gainRemark});
-                if (batch.size() == static_cast<size_t>(kUnitsPerStatement) * 4)
-                    flush();
-            }
-        }
-        flush();
-    }
-    if (!gains.empty()) {
-        std::vector<qint64> taken;
-        auto st = conn_.prepare(QStringLiteral("select hwid from hwgl where hwid > ? and remark = ? order by hwid"));
-        st->bindAll({before, gainRemark});
-        while (st->step())
-            taken.push_back(st->value(0).toInt());
-        history_.record(core::codes::UnitEvent::StockGain, taken, QStringLiteral("盘点 ") + number);
+    const QString content = QStringLiteral("盘点 ") + number;
+    for (const CountLine& l : all) {
+        if (l.difference() <= 0)
+            continue;
+        units_.insertCopies(
+            {{QStringLiteral("hwmc"), QStringLiteral("if_in"), QStringLiteral("rkrq"), QStringLiteral("remark")},
+             {l.model, kInStock, db::Value(today), gainRemark}},
+            static_cast<int>(l.difference()), [](int, const std::vector<db::Value>&) {},
+            core::codes::UnitEvent::StockGain, content);
     }
 
     // 盘亏: the units an issue would take first (the lowest numbers in stock) leave stock.
@@ -381,27 +355,16 @@ bool StockTake::finish(qint64 id, const QDate& today) {
             lost.push_back(first->value(0).toInt());
     }
     first->reset();
-    for (size_t done = 0; done < lost.size(); done += kUnitsPerStatement) {
-        const size_t rows = std::min<size_t>(kUnitsPerStatement, lost.size() - done);
-        db::Params p = {kIssued,
-                        QStringLiteral("盘亏"),
-                        QStringLiteral("PD") + number,
-                        db::Value(today),
-                        QStringLiteral("盘亏 盘点 ") + number,
-                        kInStock};
-        for (size_t i = 0; i < rows; ++i)
-            p.push_back(lost[done + i]);
-        // Still in stock as read: a unit issued at another desk in between spoils the finish.
-        const int changed = conn_.exec(
-            QStringLiteral(
-                "update hwgl set if_in = ?, khmc = ?, pjh = ?, ckrq = ?, remark = ? where if_in = ? and hwid in (") +
-                QStringList(static_cast<qsizetype>(rows), QStringLiteral("?")).join(QLatin1Char(',')) +
-                QStringLiteral(")"),
-            p);
-        if (changed != static_cast<int>(rows))
-            throw db::DbError(QStringLiteral("其他用户正在出入库，请稍后再完成盘点"));
-    }
-    history_.record(core::codes::UnitEvent::StockLoss, lost, QStringLiteral("盘点 ") + number);
+    // Still in stock as read: a unit issued at another desk in between spoils the finish.
+    const std::vector<qint64> taken =
+        units_.updateMany(lost, {{QStringLiteral("if_in")}, {kInStock}},
+                          {{QStringLiteral("if_in"), QStringLiteral("khmc"), QStringLiteral("pjh"),
+                            QStringLiteral("ckrq"), QStringLiteral("remark")},
+                           {kIssued, QStringLiteral("盘亏"), QStringLiteral("PD") + number, db::Value(today),
+                            QStringLiteral("盘亏 盘点 ") + number}},
+                          core::codes::UnitEvent::StockLoss, content);
+    if (taken.size() != lost.size())
+        throw db::DbError(QStringLiteral("其他用户正在出入库，请稍后再完成盘点"));
 
     conn_.exec(QStringLiteral("update pd set zt = ?, jsrq = ? where pdid = ?"),
                {kCountFinished, toTheSecond(QDateTime::currentDateTime()), id});

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/unithistory.h"
 #include "db/connection.h"
+#include "units/rows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -125,7 +125,7 @@ private:
     std::vector<std::pair<QString, qint64>> stockByModel();
 
     db::Connection& conn_;
-    data::UnitHistory history_;
+    UnitRows units_;
     QString desk_;
     QString operatorCode_;
     QString operatorName_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/connection.h"
+#include "units/rows.h"
 
 #include <QString>
 
@@ -10,13 +10,19 @@
 namespace units {
 
 // Takes the unit of the model (the whole value, letter case ignored) with the
-// lowest number among those in stock at the moment of the write, setting
-// `assignments` ("if_in = ?, khmc = ?, ...") to `values` on it. The update only
-// takes a unit that is still in stock: should another desk have taken the one
-// chosen, the next lowest is tried. Runs in the caller's transaction, in which
-// the caller records the unit's history. Returns the unit's hwid, or nothing
-// when the model has no unit in stock.
-std::optional<qint64> takeLowestInStock(db::Connection& conn, const QString& model, const QString& assignments,
-                                        const db::Params& values);
+// lowest number among those in stock at the moment of the write, giving it
+// `to`'s cells. The update only takes a unit that is still in stock: should
+// another desk have taken the one chosen, the next lowest is tried. Runs in
+// the caller's transaction; the unit's history records `event` with
+// `content`. Returns the unit's hwid, or nothing when the model has no unit in
+// stock.
+std::optional<qint64> takeLowestInStock(UnitRows& rows, const QString& model, const Cells& to,
+                                        core::codes::UnitEvent event, const QString& content);
+
+// Puts an issued unit back into stock: state 入, bar code, bill, customer and
+// issue date emptied, only while it holds every value of `read` (which names
+// it by hwid and holds its state). Records `event` with each emptied value.
+// Throws data::StaleRow when the unit is no longer as read.
+void takeBackIssued(UnitRows& rows, const Cells& read, core::codes::UnitEvent event);
 
 } // namespace units

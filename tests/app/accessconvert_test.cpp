@@ -3,7 +3,6 @@
 #include "app/mainFrm.h"
 #include "core/commands.h"
 #include "files/schema.h"
-#include "support/grabbing.h"
 #include "support/scripted.h"
 #include "ui/prompter.h"
 
@@ -394,29 +393,4 @@ TEST(AccessAtStartUp, AConversionKilledAtAnyMomentLeavesTheOldFileOrTheWholeNewO
         EXPECT_EQ(digestOf(dir.filePath("ck-access.mdb")), intact) << n;
     }
     EXPECT_TRUE(seen.contains("before")) << seen.join(' ').toStdString();
-}
-
-TEST(AccessAtStartUp, Grab) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to grab the windows";
-    NEED_FIXTURES();
-    QDir().mkpath(dir);
-    for (const char* old : {"ck-small.mdb", "foreign.mdb"}) {
-        QTemporaryDir folder;
-        QFile::copy(fixture(old), folder.filePath("ck.mdb"));
-        testing_support::GrabbingPrompter prompts(dir);
-        prompts.prefix = QString("access-%1").arg(QString(old).section('.', 0, 0));
-        whenProgressShows([&](QProgressDialog& d) { d.grab().save(dir + "/" + prompts.prefix + "-progress.png"); });
-        TdmCk data(folder.filePath("ck.mdb"));
-    }
-    // A damaged file: refused with "尽量转换", then salvaged.
-    for (const bool salvage : {false, true}) {
-        Desk desk("ck-small.mdb");
-        damage(desk, zeroUnitsPage);
-        testing_support::GrabbingPrompter prompts(dir);
-        prompts.prefix = salvage ? "access-damaged-salvaged" : "access-damaged";
-        prompts.offered = salvage;
-        TdmCk data(desk.path("ck.mdb"));
-    }
 }

@@ -144,6 +144,8 @@ TEST(CommandLine, BothProgramsSpeakChineseOnly) {
                                       "state",
                                       "log",
                                       "salvage",
+                                      "check",
+                                      "mend",
                                       "txt"};
     const QString texts[] = {files::newdb::usage(), files::newdb::version(), app::helpText(), app::versionText()};
     for (const QString& text : texts) {

@@ -4,7 +4,6 @@
 #include "app/firstStart.h"
 #include "app/startup.h"
 #include "files/schema.h"
-#include "support/grabbing.h"
 #include "support/screen.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
@@ -499,26 +498,4 @@ TEST(FirstStart, ANewDatabaseNeverReplacesAFileOfItsName) {
     EXPECT_TRUE(menu.prompts.shown[0].text.startsWith("上次选用的数据库文件"));
     EXPECT_TRUE(menu.prompts.shown[1].text.startsWith("没有新建数据库："));
     EXPECT_EQ(digestOf(menu.home.desk.newDatabase()), before);
-}
-
-// Pictures of what the first start says, for looking at (VELMORA_SHOTS names the folder).
-TEST(FirstStart, Grab) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to grab the messages";
-    QDir().mkpath(dir);
-    KeepWorkingFolder keep;
-    Home home;
-    ASSERT_EQ(app::enterDataFolder(home.desk), QString());
-    testing_support::GrabbingPrompter prompts(dir);
-    prompts.prefix = "first-start";
-    ScriptedModals modals;
-    modals.steps.push_back([](QDialog& d) {
-        auto* uri = d.findChild<QLineEdit*>("edtUri");
-        uri->setFocus();
-        QTest::keyClicks(uri, "postgresql://desk1:geheim@192.168.1.20/velmora");
-        press(static_cast<TfirstStartFrm&>(d), "btnServer");
-        press(static_cast<TfirstStartFrm&>(d), "btnNew");
-    });
-    EXPECT_TRUE(app::menuDatabase(home.desk).has_value());
 }

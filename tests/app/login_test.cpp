@@ -5,7 +5,6 @@
 #include "support/scripted.h"
 #include "support/testdb.h"
 
-#include <QDir>
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
@@ -426,28 +425,4 @@ TEST_P(PasswordChange, CancelStoresNothing) {
     QTest::mouseClick(w.findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
     EXPECT_TRUE(t.prompts.shown.empty());
     EXPECT_EQ(t.storedPassword("li").toString(), "abc");
-}
-
-// Pictures for looking at the dialogs: VELMORA_SHOTS=/path/to/folder.
-TEST(LoginScreens, Grab) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to grab the dialogs";
-    QDir().mkpath(dir);
-    Logins t;
-    t.addOperator("wangm", "王明", "");
-    TOpLoginFrm w(t.db.conn());
-    w.show();
-    typeIn(w, "wangm", "abc12");
-    EXPECT_TRUE(w.grab().save(dir + "/login.png"));
-    t.db.conn().exec("update operator set password = ?", {QString()});
-    data::DataSet list(t.db.conn());
-    list.setSql("select * from operator");
-    list.setTable("operator", "op_id");
-    list.open();
-    TmodiPassFrm f(list);
-    f.show();
-    f.edtOne->setText("new12");
-    f.edtTwo->setText("new1");
-    EXPECT_TRUE(f.grab().save(dir + "/modipass.png"));
 }

@@ -5,6 +5,7 @@
 #include "files/schema.h"
 #include "files/server.h"
 #include "support/testdb.h"
+#include "units/stockcounts.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -156,6 +157,7 @@ TEST_F(Server, CopyOfAFileKeepsEveryRowAndKeyAndGoesOnCountingAfterThem) {
                 QString("TX%1").arg(i), QString("出库日期：2024-06-0%1").arg(i)});
     f.exec("delete from hwll where llid = 3");
     f.exec("insert into dwxx (dwmc, address, tel) values ('杭州维摩拉电子有限公司', '文三路 398 号', '0571-88776655')");
+    units::stockcounts::mend(f); // the units above, counted as the program keeps them
 
     const QString name = QString("velmora_copy_%1").arg(getpid());
     auto admin = db::openPostgres(serverUri());

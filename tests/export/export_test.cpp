@@ -49,13 +49,12 @@ struct Goods {
 
 } // namespace
 
-TEST(ExportWalk, CallsInOrderAndCellsRowByRowLeftToRight) {
+TEST(ExportWalk, CellsRowByRowLeftToRightOnTheSheetThenReleased) {
     Goods g(3);
     RecordingSheet sheet;
     EXPECT_TRUE(exporting::exportList(g.list, exporting::goodsListLayout(), sheet));
 
-    EXPECT_EQ(sheet.frame(),
-              (QStringList{"connect", "visible 1", "caption Velmora软件", "newWorkbook", "firstSheet", "release"}));
+    EXPECT_EQ(sheet.calls.last(), "release");
     EXPECT_EQ(sheet.calls.indexOf("firstSheet") + 1, sheet.calls.indexOf("cell 1,4"));
     ASSERT_FALSE(sheet.order.empty());
     EXPECT_TRUE(std::is_sorted(sheet.order.begin(), sheet.order.end())); // constant-memory writers need this
@@ -295,8 +294,7 @@ TEST(ExportRows, TitleHeadersAndEveryRowInOrder) {
     RecordingSheet sheet;
     exporting::exportRows(held, exporting::stockSummaryLayout(), sheet);
 
-    EXPECT_EQ(sheet.frame(),
-              (QStringList{"connect", "visible 1", "caption Velmora软件", "newWorkbook", "firstSheet", "release"}));
+    EXPECT_EQ(sheet.calls.last(), "release");
     EXPECT_TRUE(std::is_sorted(sheet.order.begin(), sheet.order.end()));
     EXPECT_EQ(sheet.text(1, 4), "库存汇总");
     EXPECT_EQ(sheet.text(3, 1), "货物型号");

@@ -9,6 +9,7 @@
 #include "files/newdb.h"
 #include "files/schema.h"
 #include "support/testdb.h"
+#include "units/stockcounts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -316,6 +317,9 @@ TEST_P(AccessImport, EveryRowOfTheOldFileComesOverAsRecordedAndTheCountersGoOn) 
     EXPECT_EQ(c->scalar("select count(*) from hwxh where xh_id between 1 and 6").toInt(), 6);
     EXPECT_EQ(c->scalar("select count(*) from operator where op_id between 1 and 10").toInt(), 10);
     EXPECT_EQ(c->scalar("select count(*) from dwxx").toInt(), 0); // the old file had no company details
+    // The stock counts kept for every unit brought over.
+    EXPECT_TRUE(units::stockcounts::check(*c).empty());
+    EXPECT_EQ(c->scalar("select sum(zs) from kcsl").toInt(), 2000);
     const struct {
         const char* insert;
         qint64 key;

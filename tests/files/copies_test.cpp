@@ -341,22 +341,24 @@ TEST(Copies, ARestoreRefusesACopyThatLacksATableOrAColumnOfItsVersionNamingTheCo
         // Version 3 had no history nor company's details yet, but its models.
         {"old.mdb",
          {"drop table hwxh", "drop table hwll", "drop table dwxx", "drop table pdsm", "drop table pdmx",
-          "drop table pd", "alter table operator drop column pd", "pragma user_version = 3"},
+          "drop table pd", "alter table operator drop column pd", "drop table kcsl", "pragma user_version = 3"},
          "数据表 hwxh"},
         // As version 3 made it: nor the company's details nor the stock-takes either.
         {"oldgood.mdb",
          {"drop table hwll", "drop table dwxx", "drop table pdsm", "drop table pdmx", "drop table pd",
-          "alter table operator drop column pd", "pragma user_version = 3"},
+          "alter table operator drop column pd", "drop table kcsl", "pragma user_version = 3"},
          ""},
         // Version 4 had the history but not the company's details.
         {"fournohistory.mdb",
          {"drop table dwxx", "drop table hwll", "drop table pdsm", "drop table pdmx", "drop table pd",
-          "alter table operator drop column pd", "pragma user_version = 4"},
+          "alter table operator drop column pd", "drop table kcsl", "pragma user_version = 4"},
          "数据表 hwll"},
         {"v5good.mdb",
          {"drop table pdsm", "drop table pdmx", "drop table pd", "alter table operator drop column pd",
-          "pragma user_version = 5"},
+          "drop table kcsl", "pragma user_version = 5"},
          ""},
+        // Version 6 had everything but the kept stock counts, which the upgrade counts.
+        {"v6good.mdb", {"drop table kcsl", "pragma user_version = 6"}, ""},
     };
     for (const auto& c : cases) {
         const QString file = dir.filePath(c.name);

@@ -59,6 +59,9 @@ std::map<QString, QStringList> contents(const QString& database) {
     auto c = files::schema::openDatabase(database);
     std::map<QString, QStringList> all;
     for (const core::schema::Table& t : core::schema::tables()) {
+        // The kept stock counts come from counting what came over, not from the file.
+        if (t.name == QLatin1String("kcsl"))
+            continue;
         QStringList rows;
         for (auto st = c->prepare(QString("select * from \"%1\"").arg(t.name)); st->step();) {
             QStringList cells;

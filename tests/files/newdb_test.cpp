@@ -245,7 +245,7 @@ TEST(Newdb, RestoreRefusesACopyThatIsNotSoundAndChangesNothing) {
         {"missing.mdb", "missing.mdb 不存在"},
         {"junk.mdb", "junk.mdb 不是有效的数据库文件或已损坏"},
         {"other.mdb", "other.mdb 不是本系统的数据库文件"},
-        {"newer.mdb", "newer.mdb 的版本 (7) 比程序 (6) 新，不能恢复"},
+        {"newer.mdb", "newer.mdb 的版本 (8) 比程序 (7) 新，不能恢复"},
         {"damaged.mdb", "damaged.mdb 已损坏：完整性检查发现 "},
     };
     const QStringList before = filesIn(dir);
@@ -282,7 +282,7 @@ TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
     }
     const Result r = newdb(dir, {"--restore", "old.mdb", "ck.mdb"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("备份已从版本 3 升级到版本 6\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("备份已从版本 3 升级到版本 7\n")) << r.out.toStdString();
     const QStringList kept = QDir(dir.path()).entryList({"ck-before-restore-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(QFileInfo(dir.filePath(kept[0])).size(), 4096);

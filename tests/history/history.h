@@ -2,13 +2,16 @@
 
 #include "data/session.h"
 #include "db/connection.h"
+#include "history/hwll.h"
 #include "queries/ckmx.h"
 #include "queries/goodscriteria.h"
 #include "support/screen.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 
@@ -54,6 +57,18 @@ inline void typeInto(QWidget& w, const char* box, const QString& text) {
     e->setFocus();
     e->selectAll();
     testing_support::keys(e, text);
+}
+
+// Types a bar code into 货物履历's box key by key over what it held, then
+// Enter: "确定 &s." is the window's default button.
+inline void search(testing_support::Screen<ThwllFrm>& s, const QString& typed) {
+    auto* box = s.get<QLineEdit>("edtTxm");
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    testing_support::keys(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
 }
 
 } // namespace history_test

@@ -9,7 +9,6 @@
 #include "support/zipread.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -47,17 +46,6 @@ QStringList shortLines(ui::DataGrid* g) {
     return out;
 }
 
-void search(Screen<ThwllFrm>& s, const QString& typed) {
-    auto* box = s.get<QLineEdit>("edtTxm");
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    keys(box, typed);
-    // Enter: "确定 &s." is the window's default button.
-    QTest::keyClick(box, Qt::Key_Return);
-    QApplication::processEvents();
-}
-
 } // namespace
 
 VELMORA_ON_EACH_ENGINE(HistoryWindow);
@@ -77,7 +65,7 @@ TEST_P(HistoryWindow, ADeletedUnitKeepsItsWholeHistory) {
     Screen<ThwllFrm> s(t.db.conn());
     EXPECT_EQ(s.w.windowTitle(), "货物履历");
     EXPECT_TRUE(lines(s.grid("DBGrid1")).isEmpty());
-    search(s, "1");
+    history_test::search(s, "1");
     ui::DataGrid* g = s.grid("DBGrid1");
     EXPECT_EQ(headers(g), (QStringList{"时间", "操作员", "工作站", "操作", "序号", "货物型号", "条形码", "票据号",
                                        "客户名称", "内容"}));
@@ -131,12 +119,12 @@ TEST_P(HistoryWindow, ABarCodeThatMovedShowsItsWayAndANumberIsAUnitAsWell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        search(s, QString::fromUtf8(c.typed));
+        history_test::search(s, QString::fromUtf8(c.typed));
         EXPECT_EQ(shortLines(s.grid("DBGrid1")), c.listed);
     }
     EXPECT_TRUE(t.prompts.shown.empty()) << t.prompts.last().toStdString();
 
-    search(s, "   ");
+    history_test::search(s, "   ");
     EXPECT_EQ(t.prompts.last(), "请填写条形码或序号！");
 }
 
@@ -164,31 +152,4 @@ TEST_P(HistoryWindow, TheGoodsListOpensItForTheCurrentUnit) {
     EXPECT_EQ(box, "2");
     // The unit's records only: "2" is not read as a bar code here.
     EXPECT_EQ(seen, (QStringList{"2|入库||", "2|出库|TX-2|杭州华联"}));
-}
-
-// Pictures for looking at the window: VELMORA_SHOTS=/path/to/folder.
-TEST(HistoryScreens, Grab) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to grab the window";
-    QDir().mkpath(dir);
-    Units t(3);
-    history_test::atDesk("wangm", "王明", "CANGKU-DESK-02");
-    t.issue("6901234567890", "杭州市西湖区文三路数码港经销商（总店）");
-    t.cancel(1);
-    history_test::atDesk("li", "李空", "MENDIAN-01");
-    t.issue("6901234567891", "宁波恒达电脑有限公司");
-    t.issue("6901234567890", "绍兴电脑城科技发展有限公司");
-    {
-        auto w = history_test::goodsList(t.db.conn(), {}, "XH-1");
-        history_test::typeInto(*w, "edtRemark", "客户要求更换为银色外壳，并加装 16G 内存");
-        w->btnSaveClick();
-        w->resize(1160, 620);
-        EXPECT_TRUE(w->grab().save(dir + "/ckmx-hwll.png"));
-    }
-    Screen<ThwllFrm> s(t.db.conn());
-    search(s, "6901234567890");
-    EXPECT_TRUE(s.w.grab().save(dir + "/hwll-barcode.png"));
-    search(s, "1");
-    EXPECT_TRUE(s.w.grab().save(dir + "/hwll-unit.png"));
 }

@@ -9,6 +9,7 @@
 #include "storesales/sales.h"
 #include "storesales/seller.h"
 #include "support/goods.h"
+#include "units/stockcounts.h"
 
 #include <QAction>
 
@@ -144,9 +145,15 @@ TEST_P(HistoryOfEveryPath, EachWriteOfAUnitLeavesItsRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Store t;
+        units::stockcounts::mend(t.db.conn()); // the fixture's units, written by hand, counted
         const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
         c.act(t);
         const QDateTime after = QDateTime::currentDateTime();
+        // The kept stock counts moved with the unit, in the same transaction.
+        EXPECT_TRUE(units::stockcounts::check(t.db.conn()).empty())
+            << units::stockcounts::describe(t.db.conn(), units::stockcounts::check(t.db.conn()))
+                   .join("\n")
+                   .toStdString();
         EXPECT_TRUE(t.prompts.shown.empty() || t.prompts.shown.front().kind == ScriptedPrompter::Kind::Confirm)
             << t.prompts.last().toStdString();
         QStringList expected;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/connection.h"
+#include "units/stockcounts.h"
 
 #include <QDateTime>
 
@@ -20,10 +21,14 @@ struct Unit {
     int mcid; // 0: none
 };
 
+// Each unit written as the program writes one: with its stock count kept.
 inline void addUnits(db::Connection& c, std::initializer_list<Unit> units) {
-    for (const Unit& u : units)
+    for (const Unit& u : units) {
         c.exec("insert into hwgl (hwmc, if_in, jhid, rkrq, ckrq, mcid) values (?, ?, ?, ?, ?, ?)",
                {orNull(u.hwmc), orNull(u.state), orNull(u.jhid), orNull(u.rkrq), orNull(u.ckrq), orNull(u.mcid)});
+        units::stockcounts::move(c, std::nullopt,
+                                 units::stockcounts::Place{orNull(u.hwmc), orNull(u.jhid), orNull(u.state)});
+    }
 }
 
 inline QDateTime at(int m, int d, int h = 0) { return QDateTime(QDate(2024, m, d), QTime(h, 0)); }

@@ -261,7 +261,12 @@ TEST_P(SummaryWindow, RefreshReadsWhatAnotherDeskHasDoneMeanwhile) {
     s.march();
     auto other = db.openAnother();
     reports_test::addUnits(*other, {{"P27", "入", 2, reports_test::at(3, 20), {}, 0}});
-    other->exec("update hwgl set if_in = '出', ckrq = ? where hwmc = 'X1-PRO'", {reports_test::at(3, 21)});
+    {
+        // A write of many units, as the program makes it: with their stock counts.
+        units::stockcounts::SetWrite counted(*other, "hwmc = 'X1-PRO'", {});
+        other->exec("update hwgl set if_in = '出', ckrq = ? where " + counted.where(), {reports_test::at(3, 21)});
+        counted.done();
+    }
 
     EXPECT_EQ(upperCodes(shown(s.grid())).last(), "合计|||7|9|2|2"); // as read
     s.press("btnRefresh");

@@ -199,3 +199,21 @@ TEST_P(StockSummary, EachModelShowsTheDayItWasLastCounted) {
     EXPECT_EQ(days, (QStringList{"x1:2024-03-20", ":", "p27:", "x1-pro:", "zz9:", "t14:"}))
         << days.join(' ').toStdString();
 }
+
+// A model may carry the empty code: its category holds the units of the empty
+// code, never those of no code, although both share the line without a code.
+TEST_P(StockSummary, ACategoryHoldsTheEmptyCodeButNeverUnitsWithoutCode) {
+    testing_support::TestDb db;
+    auto& c = db.conn();
+    c.exec("insert into hwxh (xh, type_name, mc) values ('', '配件', '散件')");
+    reports_test::addUnits(c, {{"", "入", 1, at(3, 1), {}, 0},
+                               {nullptr, "入", 1, at(3, 2), {}, 0},
+                               {nullptr, "出", 2, at(3, 3), at(3, 4), 0}});
+    for (const SummaryQuery& q : {SummaryQuery{"配件", {}, kMarch}, SummaryQuery{{}, {}, kMarch}}) {
+        SCOPED_TRACE(q.category.toStdString());
+        const reports::Summary s = reports::stockSummary(c, q);
+        ASSERT_EQ(s.lines.size(), 1u);
+        EXPECT_EQ(s.totals.inStock, goodsCount(c, reports::goodsQueryFor(q, Figure::InStock)));
+        EXPECT_EQ(s.totals.received, goodsCount(c, reports::goodsQueryFor(q, Figure::Received)));
+    }
+}

@@ -6,6 +6,7 @@
 #include "app/firstStart.h"
 #include "app/mainFrm.h"
 #include "app/modiPass.h"
+#include "data/dataset.h"
 #include "desk.h"
 #include "history/hwll.h"
 #include "masterdata/cktype.h"
@@ -22,6 +23,7 @@
 #include "queries/goodscriteria.h"
 #include "queries/query.h"
 #include "reports/kchz.h"
+#include "screens/windows.h"
 #include "stockin/rkgl.h"
 #include "stocktake/pd.h"
 #include "storesales/mc.h"
@@ -30,12 +32,10 @@
 #include "storesales/salesquery.h"
 #include "support/screen.h"
 #include "ui/placement.h"
-#include "ui/screenfont.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -53,151 +53,7 @@
 
 using namespace testing_support;
 
-namespace {
-
-// The everyday data and what the windows need around them.
-struct Desk {
-    TestDb db;
-    ScriptedPrompter prompts;
-    ScriptedModals modals; // the main window's login, answered as admin
-    data::DataSet operators{db.conn()};
-
-    Desk() {
-        screens_test::fillDesk(db.conn());
-        operators.setSql("select * from operator");
-        operators.setTable("operator", "op_id");
-        operators.open();
-    }
-};
-
-// One window of the program: its class, how it is made, and the box a user
-// types into first (empty where there is none to type into).
-struct Window {
-    const char* name;
-    std::function<std::unique_ptr<QWidget>(Desk&)> make;
-    const char* firstBox;
-    // What a clerk has done in the window before it is pictured.
-    std::function<void(QWidget&)> work = {};
-};
-
-template <class T>
-T* in(QWidget& w, const char* name) {
-    return w.findChild<T*>(QString::fromLatin1(name));
-}
-
-// Three units issued to a dealer with a long name and a remark.
-void issueThree(QWidget& w) {
-    in<QComboBox>(w, "cmbXh")->setEditText("ThinkPad-X1C-Gen11");
-    in<QComboBox>(w, "cmbKhmc")->setEditText("宁波恒达科技发展有限公司");
-    in<QLineEdit>(w, "edtPjh")->setText("FP20250311-00456");
-    in<QPlainTextEdit>(w, "memRemark")->setPlainText("客户自提，已核对外箱序列号与保修卡");
-    for (const char* code : {"6901234567901", "6901234567902", "6901234567903"}) {
-        in<QLineEdit>(w, "edtTxm")->setText(code);
-        in<QPushButton>(w, "btnCk")->click();
-    }
-}
-
-// Three units registered with a long remark.
-void registerThree(QWidget& w) {
-    in<QComboBox>(w, "cmbXh")->setEditText("ThinkPad-X1C-Gen11");
-    in<QComboBox>(w, "dlkDwmcPL")->setCurrentIndex(0);
-    in<QLineEdit>(w, "edtNum")->setText("3");
-    in<QPlainTextEdit>(w, "memRemark")->setPlainText("第二批到货，外箱完好，随箱附保修卡与发票");
-    in<QPushButton>(w, "btnAdd")->click();
-}
-
-// Two units brought back, a dealer's and a store's, and a third scanned.
-void returnTwo(QWidget& w) {
-    const std::pair<const char*, const char*> returns[] = {{"6901234567813", "屏幕有亮点，客户要求退货"},
-                                                           {"6909876543211", "客户重复下单，未拆封退回"}};
-    for (const auto& [code, reason] : returns) {
-        in<QLineEdit>(w, "edtTxm")->setText(code);
-        in<QPushButton>(w, "btnFind")->click();
-        in<QLineEdit>(w, "edtReason")->setText(reason);
-        in<QPushButton>(w, "btnTh")->click();
-    }
-    in<QLineEdit>(w, "edtTxm")->setText("6909876543213");
-    in<QPushButton>(w, "btnFind")->click();
-}
-
-template <class W>
-Window plain(const char* name, const char* firstBox) {
-    return {name, [](Desk& d) { return std::make_unique<W>(d.db.conn()); }, firstBox};
-}
-
-const std::vector<Window>& windows() {
-    static const std::vector<Window> w = {
-        {"TmainFrm",
-         [](Desk& d) {
-             d.modals.steps.push_back([](QDialog& login) {
-                 login.findChild<QLineEdit*>("edtName")->setText("admin");
-                 login.findChild<QPushButton*>("btnOk")->click();
-             });
-             return std::make_unique<TmainFrm>(d.db.conn(), app::Openers{});
-         },
-         ""},
-        plain<TOpLoginFrm>("TOpLoginFrm", "edtName"),
-        {"TmodiPassFrm", [](Desk& d) { return std::make_unique<TmodiPassFrm>(d.operators); }, "edtOne"},
-        {"TaboutFrm", [](Desk&) { return std::make_unique<TaboutFrm>(); }, ""},
-        {"TrkglFrm", plain<TrkglFrm>("", "").make, "cmbXh", registerThree},
-        {"TckFrm", plain<TckFrm>("", "").make, "cmbXh", issueThree},
-        {"TthFrm",
-         [](Desk& d) {
-             return std::make_unique<TthFrm>(d.db.conn(), units::ReturnRights{true, true});
-         },
-         "edtTxm", returnTwo},
-        plain<TmcFrm>("TmcFrm", "cmbXh"),
-        plain<TquerymcFrm>("TquerymcFrm", "edttxm"),
-        {"TmccxFrm",
-         [](Desk& d) {
-             auto w = std::make_unique<TmccxFrm>(d.db.conn());
-             storesales::SalesQuery all;
-             all.purchase = storesales::DayRange{QDate(2025, 1, 1), QDate(2025, 12, 31)};
-             w->sqlWhere = storesales::salesCriteria(all);
-             return w;
-         },
-         "cmbXh"},
-        plain<TqueryFrm>("TqueryFrm", "cmbXh"),
-        {"TckmxFrm",
-         [](Desk& d) {
-             auto w = std::make_unique<TckmxFrm>(d.db.conn());
-             queries::GoodsQuery all;
-             all.stockIn = queries::DayRange{QDate(2025, 1, 1), QDate(2025, 12, 31)};
-             w->sqlWhere = queries::goodsCriteria(all);
-             return w;
-         },
-         "DBGrid1"},
-        plain<TxhSelectFrm>("TxhSelectFrm", "DBGrid1"),
-        plain<TjxsSelectFrm>("TjxsSelectFrm", "DBGrid1"),
-        plain<TjhdwFrm>("TjhdwFrm", "dbgJhdw"),
-        plain<TcktypeFrm>("TcktypeFrm", "dbgType"),
-        plain<ThwxhFrm>("ThwxhFrm", "cmbType"),
-        plain<TjxsFrm>("TjxsFrm", "dbgJx"),
-        plain<TOperFrm>("TOperFrm", "dbgOper"),
-        plain<TdwxxFrm>("TdwxxFrm", "edtDwmc"),
-        plain<TpdFrm>("TpdFrm", "cmbType"),
-        {"ThwllFrm",
-         [](Desk& d) {
-             auto w = std::make_unique<ThwllFrm>(d.db.conn());
-             w->showUnit(1);
-             return w;
-         },
-         "edtTxm"},
-        plain<TkchzFrm>("TkchzFrm", "dtpStart"),
-        // The first start from the menu: its choices are buttons, the first one focused.
-        // Nothing is pressed here, so nothing is made in the user's folders it names.
-        {"TfirstStartFrm",
-         [](Desk&) {
-             static const app::DeskStart desk("/home/wangli/.local/share/velmora",
-                                              "/home/wangli/.config/velmora/velmora.conf");
-             return std::make_unique<TfirstStartFrm>(desk);
-         },
-         ""},
-    };
-    return w;
-}
-
-} // namespace
+using namespace screens_test;
 
 TEST(EveryWindow, AllTwentyFourAreHere) {
     QStringList names;
@@ -225,6 +81,25 @@ TEST(EveryWindow, TheFocusStartsInTheFirstBoxAUserTypesInto) {
             << made.firstBox;
         EXPECT_TRUE(d.prompts.shown.empty()) << d.prompts.last().toStdString();
     }
+}
+
+// Every list of goods units that a window can write (a correction, a
+// deletion, new units) writes them as moves of units, with their history;
+// made with a plain table writer, its edits would leave no record.
+TEST(EveryWindow, ItsListsOfGoodsUnitsWriteThemAsMovesOfUnits) {
+    int lists = 0;
+    for (const Window& made : windows()) {
+        SCOPED_TRACE(made.name);
+        Desk d;
+        const std::unique_ptr<QWidget> w = made.make(d);
+        for (const data::DataSet* list : w->findChildren<data::DataSet*>()) {
+            if (list->table().compare("hwgl", Qt::CaseInsensitive) != 0)
+                continue;
+            ++lists;
+            EXPECT_TRUE(list->hasRowWriter()) << list->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(lists, 0);
 }
 
 // Enter on a focused button presses that button, in every window.
@@ -415,29 +290,4 @@ TEST(EveryWindow, TheModelessReportsLeaveTheMainMenuInSight) {
     const QString text = longest.data().toString();
     EXPECT_GT(list->fontMetrics().horizontalAdvance(text), list->columnWidth(content)); // so it is elided
     EXPECT_EQ(longest.data(Qt::ToolTipRole).toString(), text);
-}
-
-// Pictures of every window as a user has it in front of them, for looking at
-// (run under xvfb-run at 1366x768: see the README). Each window must fit the
-// screen.
-TEST(EveryWindow, Grab) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
-    QDir().mkpath(dir);
-    ui::useScreenFont(); // as the program does
-    for (const Window& made : windows()) {
-        SCOPED_TRACE(made.name);
-        Desk d;
-        const std::unique_ptr<QWidget> w = made.make(d);
-        activate(w.get());
-        if (made.work)
-            made.work(*w);
-        QTest::qWait(50);
-        const QRect screen = w->screen()->availableGeometry();
-        EXPECT_LE(w->frameGeometry().width(), screen.width());
-        EXPECT_LE(w->frameGeometry().height(), screen.height());
-        EXPECT_TRUE(w->grab().save(dir + "/" + made.name + ".png"));
-        EXPECT_TRUE(d.prompts.shown.empty()) << d.prompts.last().toStdString();
-    }
 }

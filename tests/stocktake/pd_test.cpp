@@ -6,8 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,36 +139,4 @@ TEST_P(StockTakeWindow, TheShelfLabelsCarryTheModelsCodesAsBarCodes) {
     codes.sort();
     EXPECT_EQ(codes, (QStringList{"CODE-128:P-100", "CODE-128:ThinkPad E14"}));
     EXPECT_TRUE(holds(pdfText(printing.last()), "激光打印机")) << pdfText(printing.last()).toStdString();
-}
-
-// A picture of the window in the middle of a count, for looking at it: run
-// with --gtest_also_run_disabled_tests; it lands in shots/ of the checkout.
-TEST(StockTakeShots, DISABLED_ACountInProgress) {
-    TestDb db(Engine::Sqlite);
-    auto& c = db.conn();
-    c.exec("insert into cktype (type_name) values ('笔记本'), ('台式机'), ('显示器')");
-    c.exec("insert into hwxh (xh, type_name, mc) values ('TP-X1C', '笔记本', 'ThinkPad X1 Carbon'), "
-           "('TP-T14', '笔记本', 'ThinkPad T14'), ('XH-E14', '笔记本', '昭阳 E14'), "
-           "('HP-800', '台式机', 'EliteDesk 800 G9'), ('DELL-P24', '显示器', '戴尔 P2422H 显示器')");
-    const struct {
-        const char* model;
-        int units;
-    } stock[] = {{"TP-X1C", 12}, {"TP-T14", 8}, {"XH-E14", 5}, {"HP-800", 3}, {"DELL-P24", 20}};
-    for (const auto& s : stock)
-        for (int i = 0; i < s.units; ++i)
-            addUnit(c, s.model);
-    ScriptedPrompter prompter;
-    Screen<TpdFrm> s(c);
-    s.w.resize(1000, 700);
-    s.press("btnNew");
-    for (int i = 0; i < 12; ++i)
-        s.get<QLineEdit>("edtScan")->setText("tp-x1c"), s.press("btnScan");
-    for (int i = 0; i < 7; ++i)
-        s.get<QLineEdit>("edtScan")->setText("TP-T14"), s.press("btnScan");
-    s.get<QLineEdit>("edtScan")->setText("XH-E15");
-    s.press("btnScan");
-    // shots/ beside tests/ in the checkout (git-ignored).
-    const QString dir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../shots");
-    QDir().mkpath(dir);
-    s.w.grab().save(dir + QStringLiteral("/pd.png"));
 }

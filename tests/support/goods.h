@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace testing_support {
 
@@ -27,6 +28,19 @@ inline db::Value column(db::Connection& c, qint64 hwid, const QString& col) {
 }
 
 inline QString state(db::Connection& c, qint64 hwid) { return column(c, hwid, "if_in").toString(); }
+
+// The kept stock counts that are not zero, a line each: "code/supplier units/in stock".
+inline QStringList keptCounts(db::Connection& c) {
+    QStringList out;
+    for (auto st = c.prepare("select hwmc, jhid, zs, kc from kcsl where zs <> 0 or kc <> 0 order by hwmc, jhid");
+         st->step();)
+        out << QStringLiteral("%1/%2 %3/%4")
+                   .arg(st->value(0).toString())
+                   .arg(st->value(1).toInt())
+                   .arg(st->value(2).toInt())
+                   .arg(st->value(3).toInt());
+    return out;
+}
 
 inline qint64 issuedCount(db::Connection& c) {
     return c.scalar("select count(*) from hwgl where if_in = '出'").toInt();

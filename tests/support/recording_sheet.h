@@ -4,7 +4,6 @@
 
 #include <QMap>
 #include <QPair>
-#include <QRegularExpression>
 #include <QStringList>
 
 // Records every spreadsheet call in order; cells also by position.
@@ -38,8 +37,6 @@ public:
             r = std::max(r, it->first);
         return r;
     }
-    // The calls other than cells.
-    QStringList frame() const { return calls.filter(QRegularExpression("^(?!cell )")); }
 
     bool cannotStart = false;
     int failAtRow = 0;

@@ -3,7 +3,6 @@
 #include "data/dataset.h"
 #include "db/postgres.h"
 #include "files/schema.h"
-#include "files/server.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -34,7 +33,7 @@ QString withDatabase(const QString& uri, const QString& name) {
 // statements, so a changed definition makes a new one.
 QString templateDatabase(db::Connection& admin) {
     QCryptographicHash digest(QCryptographicHash::Sha1);
-    for (const QString& s : files::schema::server::definition())
+    for (const QString& s : files::schema::definition(db::postgresDialect()))
         digest.addData(s.toUtf8());
     const QString name = QStringLiteral("velmora_tmpl_") + QString::fromLatin1(digest.result().toHex().left(12));
     if (!admin.scalar(QStringLiteral("select 1 from pg_database where datname = ?"), {name}).isNull())
@@ -146,7 +145,10 @@ std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
     return info.param == Engine::Sqlite ? "sqlite" : "postgres";
 }
 
+void dropStockCounts(db::Connection& c) { c.exec(QStringLiteral("drop table kcsl")); }
+
 void dropStockTakes(db::Connection& c) {
+    dropStockCounts(c);
     for (const char* t : {"pdsm", "pdmx", "pd"})
         c.exec(QStringLiteral("drop table %1").arg(QLatin1String(t)));
     c.exec(QStringLiteral("alter table operator drop column pd"));

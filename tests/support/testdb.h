@@ -78,8 +78,12 @@ private:
 std::string listTestName(const ::testing::TestParamInfo<std::tuple<Engine, bool>>& info);
 
 // Takes away what version 6 added (the stock-takes and the operator's right
-// of 盘点), as an older database is made in the upgrade tests.
+// of 盘点), as an older database is made in the upgrade tests; and what came
+// later (dropStockCounts), which such a database cannot have either.
 void dropStockTakes(db::Connection& c);
+
+// Takes away what version 7 added: the kept stock counts.
+void dropStockCounts(db::Connection& c);
 
 std::string engineName(const ::testing::TestParamInfo<Engine>& info);
 inline void PrintTo(Engine e, std::ostream* os) { *os << (e == Engine::Sqlite ? "sqlite" : "postgres"); }

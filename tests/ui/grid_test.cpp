@@ -116,6 +116,47 @@ TEST(FieldLink, ShowsTheCurrentRowAndTypingEditsIt) {
     EXPECT_EQ(edit.text(), "台式机");
 }
 
+// A grid and a box find their field once, not at each cell: a list opened
+// again with its columns in another order (or a field it lacks) must still
+// show and take each field where it now is.
+TEST(FieldLink, AndGridFollowTheirFieldsWhenTheListOpensWithOtherColumns) {
+    Categories c({"笔记本", "台式机"});
+    ui::DataGrid grid(c.list, c.columns());
+    QLineEdit edit;
+    ui::FieldLink::bind(&edit, c.list, "type_name");
+    const auto cells = [&] {
+        QStringList out;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            out << grid.model()->index(r, 0).data().toString() + "|" + grid.model()->index(r, 1).data().toString();
+        return out;
+    };
+    const struct {
+        const char* sql;
+        QStringList cells;
+        QString shown;
+    } cases[] = {
+        {"select type_name, type_id from cktype", {"1|笔记本", "2|台式机"}, "笔记本"},
+        {"select type_id from cktype", {"1|", "2|"}, ""},
+        {"select * from cktype", {"1|笔记本", "2|台式机"}, "笔记本"},
+    };
+    for (const auto& k : cases) {
+        c.list.close();
+        c.list.setSql(k.sql);
+        c.list.open();
+        EXPECT_EQ(cells(), k.cells) << k.sql;
+        EXPECT_EQ(edit.text(), k.shown) << k.sql;
+    }
+    c.list.close();
+    c.list.setSql("select type_name, type_id from cktype");
+    c.list.open();
+    edit.end(false);
+    QTest::keyClicks(&edit, "X");
+    EXPECT_EQ(c.list.value("type_name").toString(), "笔记本X");
+    EXPECT_TRUE(grid.model()->setData(grid.model()->index(1, 1), "一体机"));
+    c.list.post();
+    EXPECT_EQ(c.db.conn().scalar("select type_name from cktype where type_id = 2").toString(), "一体机");
+}
+
 TEST(CountBox, CountsAtTheClickOnly) {
     Categories c({"a", "b", "c"});
     QCheckBox box("显示台数");

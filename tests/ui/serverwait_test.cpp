@@ -39,12 +39,14 @@ TEST(ServerWait, AWaitShowsTheCursorAndAWindowThatKeepsPaintingWhoseCancelStopsT
         bool waitCursor = false;
     } seen;
     Paints paints;
+    bool pressed = false;
     // Looks at the window a while after it came, then presses its 取消.
     QTimer look;
     look.setInterval(20);
     QObject::connect(&look, &QTimer::timeout, [&] {
         QDialog* w = wait.window();
-        if (!w || !w->isVisible())
+        // Once 取消 is pressed the window says it is cancelling: what it said before is what counts.
+        if (!w || !w->isVisible() || pressed)
             return;
         if (!seen.shown)
             w->findChild<QProgressBar*>()->installEventFilter(&paints);
@@ -53,8 +55,10 @@ TEST(ServerWait, AWaitShowsTheCursorAndAWindowThatKeepsPaintingWhoseCancelStopsT
         seen.waitCursor =
             QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
         // The busy bar moves: it is painted again and again while the wait lasts.
-        if (paints.count >= 5)
+        if (paints.count >= 5) {
+            pressed = true;
             w->findChild<QPushButton*>("btnCancel")->click();
+        }
     });
     look.start();
     try {

@@ -3,6 +3,7 @@
 #include "support/goods.h"
 #include "support/testdb.h"
 #include "units/returns.h"
+#include "units/stockcounts.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ TEST_P(Returning, ADealersUnitAndAStoresUnitGoBackIntoStockWithTheirHistory) {
     data::session::setDesk("前台二号");
     const qint64 dealer = dealerUnit(c, "TX-100");
     const qint64 store = storeUnit(c, "TX-200");
+    units::stockcounts::mend(c); // the fixture's units, written by hand, counted
     struct Case {
         const char* what;
         QString scanned;
@@ -106,6 +108,7 @@ TEST_P(Returning, ADealersUnitAndAStoresUnitGoBackIntoStockWithTheirHistory) {
         EXPECT_FALSE(st->value(8).isNull());
     }
     EXPECT_EQ(records(c, "退货"), 2);
+    EXPECT_TRUE(units::stockcounts::check(c).empty()); // the kept stock counts moved along
     data::session::setOperator({}, {});
 }
 

@@ -3,6 +3,7 @@
 #include "support/goods.h"
 #include "support/screen.h"
 #include "support/testdb.h"
+#include "units/stockcounts.h"
 #include "units/stocktake.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ TEST_P(StockTaking, FinishingTakesInWhatIsFoundAndTakesOutWhatIsMissingWithTheir
     Warehouse w(c);
     StockTake s(c);
     const qint64 id = s.start({}, "年终盘点");
+    units::stockcounts::mend(c); // the fixture's units, written by hand, counted
     for (const char* code : {"ThinkPad E14", "XH-2", "XH-2", "XH-2", "XH-2", "P-100"})
         s.scan(id, code);
     ASSERT_TRUE(s.setCounted(id, "OLD-1", 1));
@@ -161,6 +163,7 @@ TEST_P(StockTaking, FinishingTakesInWhatIsFoundAndTakesOutWhatIsMissingWithTheir
     EXPECT_EQ(s.count(id)->state, "完成");
     EXPECT_EQ(s.count(id)->note, "年终盘点");
     EXPECT_TRUE(s.count(id)->finished.isValid());
+    EXPECT_TRUE(units::stockcounts::check(c).empty()); // the kept stock counts moved along
     EXPECT_EQ(figures(s, id), (QStringList{"OLD-1|1|1|0|", "P-100|1|1|0|", "ThinkPad E14|1|3|-2|", "XH-2|4|2|2|"}));
     EXPECT_FALSE(s.inProgress());
     EXPECT_FALSE(s.finish(id, today));

@@ -7,6 +7,7 @@
 #include "db/postgres.h"
 #include "files/schema.h"
 #include "files/server.h"
+#include "units/stockcounts.h"
 
 #include <QApplication>
 #include <QDate>
@@ -150,6 +151,7 @@ static void makeGoodsFile(const QString& path, int rows) {
         ins->step();
     }
     addHistory(*c, rows);
+    units::stockcounts::mend(*c); // as the program keeps them with every unit it writes
     tx.commit();
 }
 
@@ -204,6 +206,9 @@ constexpr LimitTarget kLimits[] = {
     {"import-access-200k", "ms", 2000},
     {"summary-1M", "ms", 300},
     {"summary-1M", "refresh_ms", 300},
+    {"summary-10M", "ms", 300},
+    {"summary-10M", "refresh_ms", 300},
+    {"summary-10M", "supplier_ms", 300},
     {"outbound-issue-1M", "mean_ms", 1},
     {"history-1M", "ms", 50},
     {"history-1M", "barcode_ms", 50},

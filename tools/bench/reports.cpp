@@ -34,7 +34,8 @@ std::string figure(const char* name, double ms) {
 
 } // namespace
 
-BENCH_CASE("summary-1M") {
+// The window on the shared file, whatever its size (--rows).
+static std::string summaryCase(bench::Context& ctx, bench::Timer& timer) {
     auto c = files::schema::openDatabase(ctx.goodsFile());
     // The file's models are all of one category; it is offered once it is listed.
     c->exec(QStringLiteral("insert into cktype (type_name) values (?)"), {QStringLiteral("笔记本")});
@@ -69,3 +70,10 @@ BENCH_CASE("summary-1M") {
     out += figure("model_days_ms", timed([&] { grid->selectRow(w.model().rowOf(QStringLiteral("xh-021"))); }));
     return out + " file_rows=" + std::to_string(ctx.rows);
 }
+
+BENCH_CASE("summary-1M") { return summaryCase(ctx, timer); }
+
+// The same at 10,000,000 units (--rows 10000000, the file kept with --keep):
+// the in-stock figures come from the kept counts, so the size of the file
+// shows only in the period's movements.
+BENCH_CASE("summary-10M") { return summaryCase(ctx, timer); }

@@ -1,7 +1,7 @@
-// Pictures of both windows with everyday data, for looking at (shots/ is not
-// kept). Runs only when VELMORA_SHOTS names the folder to write into.
+// Both windows with everyday data.
 #include "outbound/ck.h"
 #include "pickers/jxsSelect.h"
+#include "shots.h"
 #include "support/goods.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
@@ -18,9 +18,7 @@
 using namespace testing_support;
 
 TEST(OutboundScreens, GrabBothWindows) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
+    const QString dir = shots::folder();
     testing_support::TestDb db;
     testing_support::ScriptedPrompter prompts;
     auto& c = db.conn();

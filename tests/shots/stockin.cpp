@@ -1,6 +1,6 @@
-// Pictures of both windows with everyday data, for looking at (shots/ is not
-// kept). Runs only when VELMORA_SHOTS names the folder to write into.
+// Both windows with everyday data.
 #include "pickers/xhSelect.h"
+#include "shots.h"
 #include "stockin/rkgl.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
@@ -15,9 +15,7 @@
 #include <gtest/gtest.h>
 
 TEST(StockinScreens, GrabBothWindows) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
+    const QString dir = shots::folder();
     testing_support::TestDb db;
     testing_support::ScriptedPrompter prompts;
     auto& c = db.conn();

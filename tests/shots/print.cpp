@@ -1,13 +1,12 @@
-// Pictures of the printed papers, for looking at them: run with
-// --gtest_also_run_disabled_tests; each PDF and its pages as 100 dpi pictures
-// land in shots/ of the checkout.
+// The printed papers: each PDF and its pages as 100 dpi pictures.
 #include "data/session.h"
-#include "pdf.h"
 #include "print/list.h"
+#include "print/pdf.h"
 #include "print/preview.h"
 #include "print/slips.h"
 #include "queries/ckmx.h"
 #include "queries/goodscriteria.h"
+#include "shots.h"
 #include "support/goods.h"
 #include "support/screen.h"
 #include "ui/datagrid.h"
@@ -40,8 +39,7 @@ void issue(db::Connection& c, int units) {
 }
 
 void shoot(const QString& pdf, const QString& name) {
-    const QString dir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../shots");
-    QDir().mkpath(dir);
+    const QString dir = shots::folder();
     QFile::remove(dir + "/" + name + ".pdf");
     QFile::copy(pdf, dir + "/" + name + ".pdf");
     run("pdftoppm", {"-r", "100", "-png", pdf, dir + "/" + name});
@@ -49,7 +47,7 @@ void shoot(const QString& pdf, const QString& name) {
 
 } // namespace
 
-TEST(PrintShots, DISABLED_EverySlipOnEachPaperAndAList) {
+TEST(PrintShots, EverySlipOnEachPaperAndAList) {
     NEED_TOOLS("pdftoppm");
     TestDb db;
     ScriptedPrompter prompts;
@@ -88,8 +86,7 @@ TEST(PrintShots, DISABLED_EverySlipOnEachPaperAndAList) {
     modals.steps.push_back([](QDialog& d) {
         d.resize(1366, 740);
         QApplication::processEvents();
-        const QString dir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../shots");
-        EXPECT_TRUE(d.grab().save(dir + "/print-preview.png"));
+        EXPECT_TRUE(d.grab().save(shots::folder() + "/print-preview.png"));
         d.reject();
     });
     print::keepPaper("bill", print::Paper::Continuous);

@@ -1,6 +1,6 @@
-// Pictures of the three store sales windows with everyday data, for looking at
-// (shots/ is not kept). Runs only when VELMORA_SHOTS names the folder to write into.
+// The three store sales windows with everyday data.
 #include "export/xlsxsheet.h"
+#include "shots.h"
 #include "storesales/mc.h"
 #include "storesales/mccx.h"
 #include "storesales/querymc.h"
@@ -23,9 +23,7 @@
 using namespace testing_support;
 
 TEST(StoreSalesScreens, GrabTheThreeWindows) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
+    const QString dir = shots::folder();
     TestDb db;
     ScriptedPrompter prompts;
     auto& c = db.conn();

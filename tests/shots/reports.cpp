@@ -1,10 +1,11 @@
-// Pictures of the 库存汇总 window with everyday data, for looking at (shots/
-// is not kept). Runs only when VELMORA_SHOTS names the folder to write into.
+// The 库存汇总 window with everyday data.
 #include "reports/kchz.h"
+#include "shots.h"
 #include "support/desktop.h"
 #include "support/scripted.h"
 #include "support/testdb.h"
 #include "ui/screenfont.h"
+#include "units/stockcounts.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -12,9 +13,7 @@
 #include <gtest/gtest.h>
 
 TEST(ReportsScreens, GrabTheSummaryWithItsTwoCharts) {
-    const QString dir = qEnvironmentVariable("VELMORA_SHOTS");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
+    const QString dir = shots::folder();
     ui::useScreenFont(); // as the program does
     testing_support::TestDb db;
     testing_support::ScriptedPrompter prompts;
@@ -44,6 +43,7 @@ TEST(ReportsScreens, GrabTheSummaryWithItsTwoCharts) {
                     out && u % 2 ? db::Value(1 + u) : db::Value()});
         }
     }
+    units::stockcounts::mend(c); // the units above, counted as the program keeps them
     t.commit();
 
     TkchzFrm w(c);

@@ -1,10 +1,10 @@
-// Pictures of the master-data windows with a few rows, for looking at them:
-// run with --gtest_also_run_disabled_tests; they land in shots/ of the checkout.
+// The master-data windows with a few rows.
 #include "masterdata/cktype.h"
 #include "masterdata/hwxh.h"
 #include "masterdata/jhdw.h"
 #include "masterdata/jxs.h"
 #include "masterdata/oper.h"
+#include "shots.h"
 #include "support/screen.h"
 
 #include <QDir>
@@ -46,15 +46,13 @@ void shoot(const char* file, const std::function<void(W&)>& prepare = {}) {
     if (prepare)
         prepare(s.w);
     QApplication::processEvents();
-    // shots/ beside tests/ in the checkout (git-ignored).
-    const QString dir = QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../shots");
-    QDir().mkpath(dir);
+    const QString dir = shots::folder();
     EXPECT_TRUE(s.w.grab().save(dir + QStringLiteral("/") + QString::fromLatin1(file)));
 }
 
 } // namespace
 
-TEST(MasterDataShots, DISABLED_EachWindowWithAFewRows) {
+TEST(MasterDataShots, EachWindowWithAFewRows) {
     shoot<TjhdwFrm>("jhdw.png");
     shoot<TcktypeFrm>("cktype.png");
     shoot<ThwxhFrm>("hwxh.png");
