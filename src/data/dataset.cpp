@@ -39,8 +39,6 @@ bool& pagedByDefault() {
 
 DataSet::DataSet(db::Connection& conn, QObject* parent)
     : QObject(parent), conn_(conn), writer_(conn), pagedWanted_(pagedByDefault()), keysTimer_(new QTimer(this)) {
-    keysTimer_->setSingleShot(true);
-    keysTimer_->setInterval(0);
     connect(keysTimer_, &QTimer::timeout, this, &DataSet::collectMore);
 }
 
@@ -61,9 +59,9 @@ bool DataSet::isGone(int row) const {
     return paged_->isGone(rawIndex(row));
 }
 
-void DataSet::collectSlice() {
+void DataSet::takeKeys(bool wait) {
     const int before = heldCount();
-    const int added = static_cast<int>(paged_->collectSlice());
+    const int added = static_cast<int>(paged_->takeKeys(wait));
     if (added > 0) {
         // Rows only ever come at the end: a new row and the filter wait for
         // every key first, so neither is there yet.
@@ -75,30 +73,33 @@ void DataSet::collectSlice() {
             emit currentRowChanged(current_);
         }
     }
-    if (paged_->complete())
+    if (paged_->complete()) {
+        keysTimer_->stop();
         emit allKeysIn();
+    }
 }
 
 void DataSet::collectMore() {
     if (!paged_ || paged_->complete())
         return;
     try {
-        collectSlice();
+        takeKeys(false);
     } catch (const std::exception& e) {
-        // From the event loop nobody can be told; the list keeps the keys it has.
+        // From the event loop nobody can be told: the list's connection failed
+        // reading the keys the pass could not; the next command says why.
         qWarning("keys of the list %s not read: %s", qPrintable(objectName()), e.what());
-        paged_->stop();
-        emit allKeysIn();
-        return;
+        keysTimer_->stop();
     }
-    if (paged_ && !paged_->complete())
-        keysTimer_->start();
 }
 
 void DataSet::waitForKeys() {
-    keysTimer_->stop();
     while (paged_ && !paged_->complete())
-        collectSlice();
+        takeKeys(true);
+}
+
+void DataSet::releaseKeys() {
+    if (paged_)
+        paged_->releaseKeys();
 }
 
 int DataSet::heldCount() const { return paged_ ? static_cast<int>(paged_->count()) : static_cast<int>(rows_.size()); }
@@ -205,20 +206,19 @@ bool DataSet::openPaged() {
     }
     if (keyField < 0)
         return false;
-    // The first screen of keys and its rows now, the rest of the keys from the
-    // event loop; a read that fails here leaves the list as it was.
+    // The first screen of keys and its rows now, the rest from the event loop;
+    // a read that fails here leaves the list as it was.
     paged->begin(keyField);
-    QElapsedTimer clock;
-    clock.start();
-    while (!paged->complete() && paged->count() < paging_.firstScreen && clock.elapsed() < 100)
-        paged->collectSlice();
+    paged->firstKeys();
     if (paged->count() > 0)
         paged->row(0);
     install(std::move(fields), std::make_unique<RowStore>(), {}, std::move(paged));
-    if (paged_->complete())
+    if (paged_->complete()) {
         emit allKeysIn();
-    else
+    } else {
+        keysTimer_->setInterval(paging_.handOverMs);
         keysTimer_->start();
+    }
     return true;
 }
 
@@ -511,7 +511,7 @@ bool DataSet::next() {
     checkBrowseMode();
     // A walk goes on past the keys in so far.
     while (paged_ && !paged_->complete() && current_ >= count() - 1)
-        collectSlice();
+        takeKeys(true);
     if (current_ < 0 || current_ >= count() - 1) {
         eof_ = true;
         return false;

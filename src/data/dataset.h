@@ -91,8 +91,10 @@ public:
     // Whether every row the statement selects is in the list; until then
     // count() grows as the keys come (aboutToAddRows, rowsAdded, allKeysIn).
     bool hasAllKeys() const;
-    // Collects the keys still to come at once.
+    // Waits for the keys still to come.
     void waitForKeys();
+    // Lets keys held after the first screen come (Paging::holdKeys).
+    void releaseKeys();
     // A row of a paged list that another desk removed since the list read its key.
     bool isGone(int row) const;
 
@@ -244,8 +246,8 @@ private:
     bool openPaged();
     void install(std::vector<Field> fields, std::unique_ptr<RowStore> store, std::vector<const char*> rows,
                  std::unique_ptr<PagedRows> paged);
-    // One slice of keys, told to the views; collectMore goes on from the event loop.
-    void collectSlice();
+    // The keys handed over, told to the views; collectMore takes them from the event loop.
+    void takeKeys(bool wait);
     void collectMore();
     int rawIndex(int viewRow) const;
     db::Value rawValue(int raw, int field) const;

@@ -3,9 +3,14 @@
 #include "data/rowstore.h"
 
 #include <QElapsedTimer>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <unordered_set>
 
@@ -22,6 +27,20 @@ void KeyRuns::push(qint64 key) {
     }
     runs_.push_back({key, size_, 1});
     ++size_;
+}
+
+void KeyRuns::append(KeyRuns&& more) {
+    for (Run r : more.runs_) {
+        if (!runs_.empty() && runs_.back().first + runs_.back().count == r.first) {
+            runs_.back().count += r.count;
+        } else {
+            r.start = size_;
+            runs_.push_back(r);
+        }
+        size_ += r.count;
+    }
+    more.runs_.clear();
+    more.size_ = 0;
 }
 
 size_t KeyRuns::runOf(qint64 pos) const {
@@ -72,57 +91,195 @@ void KeyRuns::truncate(qint64 n) {
     size_ = n;
 }
 
+// The keys' pass on a thread of its own. The thread owns its connection
+// and its statement; the keys read are handed over under the lock, as runs.
+class KeyReader {
+public:
+    KeyReader(std::function<std::unique_ptr<db::Connection>()> open, QString sql, db::Params params, qint64 lastKey,
+              const Paging& paging)
+        : open_(std::move(open)), sql_(std::move(sql)), params_(std::move(params)), lastKey_(lastKey),
+          paging_(paging), thread_([this] { run(); }) {}
+    ~KeyReader() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+            if (interrupt_)
+                interrupt_();
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    // What came since the last take. `failed`: the pass ended before its
+    // end, its keys so far handed over.
+    struct Taken {
+        KeyRuns keys;
+        bool done = false;
+        bool failed = false;
+    };
+    Taken take(bool wait) {
+        std::unique_lock lock(m_);
+        if (wait)
+            changed_.wait(lock, [this] { return !arrived_.empty() || done_; });
+        Taken t;
+        t.keys.append(std::move(arrived_));
+        t.done = done_;
+        t.failed = failed_;
+        return t;
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_);
+            held_ = false;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    void run() {
+        db::hideWaitsOnThisThread();
+        KeyRuns keys;
+        bool failed = false;
+        // Outlives the statement, and the interrupt that may reach it.
+        std::unique_ptr<db::Connection> conn;
+        try {
+            conn = open_();
+            {
+                std::lock_guard lock(m_);
+                if (stop_)
+                    return finish(keys, false);
+                interrupt_ = conn->interrupter();
+            }
+            auto st = conn->prepare(sql_);
+            st->bindAll(params_);
+            QElapsedTimer clock;
+            clock.start();
+            bool first = true;
+            qint64 n = 0;
+            while (st->step()) {
+                const qint64 key = st->int64(0);
+                if (key > lastKey_)
+                    break;
+                keys.push(key);
+                // The first screen at once, then every few hundredths of a second.
+                if (first ? ++n >= paging_.firstScreen : (++n & 1023) == 0 && clock.elapsed() >= paging_.handOverMs) {
+                    if (!handOver(keys, first))
+                        break;
+                    first = false;
+                    clock.restart();
+                }
+            }
+            st.reset();
+            std::lock_guard lock(m_);
+            interrupt_ = nullptr;
+        } catch (const std::exception& e) {
+            std::lock_guard lock(m_);
+            interrupt_ = nullptr;
+            failed = !stop_;
+            if (failed)
+                qWarning("keys of a list read on their own connection stopped: %s; the list's connection reads the rest",
+                         e.what());
+        }
+        finish(keys, failed);
+    }
+    // False when the list is gone.
+    bool handOver(KeyRuns& keys, bool first) {
+        std::unique_lock lock(m_);
+        arrived_.append(std::move(keys));
+        changed_.notify_all();
+        if (first && paging_.holdKeys)
+            changed_.wait(lock, [this] { return !held_ || stop_; });
+        return !stop_;
+    }
+    void finish(KeyRuns& keys, bool failed) {
+        {
+            std::lock_guard lock(m_);
+            arrived_.append(std::move(keys));
+            failed_ = failed;
+            done_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    std::function<std::unique_ptr<db::Connection>()> open_;
+    const QString sql_;
+    const db::Params params_;
+    const qint64 lastKey_;
+    const Paging paging_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    KeyRuns arrived_;
+    bool done_ = false, failed_ = false, stop_ = false, held_ = true;
+    std::function<void()> interrupt_;
+    std::thread thread_; // last: it starts when everything else is made
+};
+
 PagedRows::PagedRows(db::Connection& conn, const QString& table, const QString& key, const QString& where,
                      db::Params params, const Paging& paging)
-    : conn_(conn), table_(table), key_(key), where_(where), params_(std::move(params)), paging_(paging),
-      slice_(std::max<qint64>(1, paging.firstSlice)) {}
+    : conn_(conn), table_(table), key_(key), where_(where), params_(std::move(params)), paging_(paging) {}
+
+PagedRows::~PagedRows() = default;
 
 std::unique_ptr<db::Statement> PagedRows::describe() const {
     return conn_.prepare(QStringLiteral("select * from %1 where 1=2").arg(table_));
 }
 
-void PagedRows::begin(int keyField) {
-    keyField_ = keyField;
-    auto st = conn_.prepare(QStringLiteral("select min(%1), max(%1) from %2").arg(key_, table_));
-    if (st->step() && st->kind(0) != db::CellKind::Null) {
-        next_ = st->int64(0);
-        last_ = st->int64(1);
-    } else {
-        next_ = 1;
-        last_ = 0;
-    }
+QString PagedRows::keySql() const {
+    return QStringLiteral("select %1 from %2%3 order by %1")
+        .arg(key_, table_, where_.isEmpty() ? QString() : QStringLiteral(" where ") + where_);
 }
 
-qint64 PagedRows::collectSlice() {
-    if (complete())
+void PagedRows::begin(int keyField) {
+    keyField_ = keyField;
+    const db::Value last = conn_.scalar(QStringLiteral("select max(%1) from %2").arg(key_, table_));
+    if (last.isNull()) {
+        complete_ = true;
+        return;
+    }
+    lastKey_ = last.toInt();
+    if (auto open = conn_.reopener())
+        reader_ = std::make_unique<KeyReader>(std::move(open), keySql(), params_, lastKey_, paging_);
+    else
+        readRest(std::numeric_limits<qint64>::min());
+}
+
+qint64 PagedRows::takeKeys(bool wait) {
+    if (wait && reader_)
+        reader_->release(); // wanted now: held no longer
+    return take(wait);
+}
+
+qint64 PagedRows::take(bool wait) {
+    if (complete_)
         return 0;
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 lo = next_;
-    const qint64 hi = last_ - lo < slice_ ? last_ : lo + slice_ - 1;
-    // "is true" keeps the criteria from choosing an index of their own (a
-    // date range's, say): each slice is then a range of the key's index, and
-    // costs its width whatever the criteria are.
-    const QString cond = where_.isEmpty() ? QString() : QStringLiteral("(%1) is true and ").arg(where_);
-    auto st = conn_.prepare(
-        QStringLiteral("select %1 from %2 where %3%1 between ? and ? order by %1").arg(key_, table_, cond));
-    db::Params params = params_;
-    params.emplace_back(lo);
-    params.emplace_back(hi);
-    st->bindAll(params);
     const qint64 before = keys_.size();
-    while (st->step())
-        keys_.push(st->int64(0));
-    next_ = hi + 1;
-    // A slice should take some tens of milliseconds: long enough that the
-    // statement and the views' update after it cost little beside its rows,
-    // short enough that the window answers.
-    const qint64 ms = clock.elapsed();
-    if (ms < 25)
-        slice_ = std::min(slice_ * 2, std::max(paging_.maxSlice, paging_.firstSlice));
-    else if (ms > 80)
-        slice_ = std::max(slice_ / 2, std::min<qint64>(paging_.firstSlice, 1024));
+    KeyReader::Taken t = reader_->take(wait);
+    keys_.append(std::move(t.keys));
+    if (t.done) {
+        reader_.reset();
+        if (t.failed)
+            readRest(keys_.empty() ? std::numeric_limits<qint64>::min() : keys_.last());
+        complete_ = true;
+    }
     return keys_.size() - before;
+}
+
+void PagedRows::releaseKeys() {
+    if (reader_)
+        reader_->release();
+}
+
+void PagedRows::readRest(qint64 after) {
+    auto st = conn_.prepare(keySql());
+    st->bindAll(params_);
+    while (st->step()) {
+        const qint64 key = st->int64(0);
+        if (key > lastKey_)
+            break;
+        if (key > after)
+            keys_.push(key);
+    }
+    complete_ = true;
 }
 
 void PagedRows::push(qint64 key, const char* row) {

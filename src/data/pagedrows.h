@@ -11,17 +11,17 @@
 // - The row set is the keys C selects, in key order, kept as runs of
 //   consecutive keys (KeyRuns): every unit of a file is one run, a few
 //   bytes. A position in the list is a position in the runs.
-// - The keys are collected in slices: "select K from T where (C) is true
-//   and K between lo and hi order by K", hi - lo growing or shrinking so that
-//   a slice takes some tens of milliseconds whatever C is ("is true" keeps C
-//   from choosing an index of its own: a slice is a range of the key's index,
-//   and a selective C finds few in it). The greatest key at the
-//   opening bounds the last slice: a unit added elsewhere later is not in
-//   the list. Each slice is a statement of its own on the list's connection,
-//   run from the event loop, so nothing stays open between slices on either
-//   engine and the window answers while the keys come.
-// - Opening collects slices until a first screen of keys is in and reads its
-//   page at once. Further rows are read a page at a time as they are asked
+// - The keys are read in one pass of the list's own statement cut down to
+//   its key, "select K from T [where C] order by K", so that the engine
+//   answers it as it would the whole list (through C's index where C has
+//   one). The pass runs on a thread of its own with a connection of its own
+//   and hands the keys over every few hundredths of a second; the window
+//   takes them from its event loop and answers meanwhile. The greatest key
+//   at the opening bounds them: a unit added elsewhere later is not in the
+//   list. Where no second connection can be had (a database in memory, a
+//   server that refuses one more), or the pass fails on the way, the list's
+//   own connection reads the keys not yet in at once.
+// - Opening waits for the first screen of keys and reads its page at once. Further rows are read a page at a time as they are asked
 //   for (the grid asks for the rows it paints), by their keys; a bounded
 //   number of pages is kept, the least recently used one going first. A key
 //   whose row is no longer in the table reads as gone: its key and nothing
@@ -39,6 +39,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -56,6 +57,9 @@ public:
     void erase(qint64 pos);
     void truncate(qint64 n);
     size_t runCount() const { return runs_.size(); }
+    qint64 last() const { return runs_.back().first + runs_.back().count - 1; }
+    // Moves the keys of `more` to the end.
+    void append(KeyRuns&& more);
 
 private:
     struct Run {
@@ -69,31 +73,39 @@ private:
     qint64 size_ = 0;
 };
 
-// How a paged list reads: rows a page, pages kept, the first screen, the keys
-// a slice covers at first and at most.
+// How a paged list reads: rows a page, pages kept, the keys handed over first
+// and how often the rest come.
 struct Paging {
     int pageRows = 200;
     int pagesKept = 16;
     int firstScreen = 100;
-    qint64 firstSlice = 4096;
-    qint64 maxSlice = qint64(1) << 22;
+    int handOverMs = 40;
+    // The keys after the first screen wait for releaseKeys() (tests look at a
+    // list while its keys still come).
+    bool holdKeys = false;
 };
+
+class KeyReader;
 
 class PagedRows {
 public:
     // `where` is C without the word (empty for every row), `params` its values.
     PagedRows(db::Connection& conn, const QString& table, const QString& key, const QString& where, db::Params params,
               const Paging& paging);
+    ~PagedRows();
 
     // The fields of a row (names and types), read from an empty result.
     std::unique_ptr<db::Statement> describe() const;
-    // Reads the range of keys to collect; call once before the slices.
+    // Reads the greatest key and starts reading the keys; call once.
     void begin(int keyField);
-    // Collects one slice of keys; the number added.
-    qint64 collectSlice();
-    bool complete() const { return next_ > last_; }
-    // Collects no more keys (the list keeps those it has).
-    void stop() { next_ = last_ + 1; }
+    // Takes the keys handed over since the last call, waiting for some (or
+    // the end) when asked to; the number added.
+    qint64 takeKeys(bool wait);
+    // The first screen of keys (or every key, when there are fewer).
+    qint64 firstKeys() { return take(true); }
+    bool complete() const { return complete_; }
+    // Lets held keys come (Paging::holdKeys).
+    void releaseKeys();
 
     qint64 count() const { return keys_.size(); }
     qint64 keyAt(qint64 pos) const { return keys_.at(pos); }
@@ -126,6 +138,10 @@ private:
     };
     const Place& place(qint64 pos);
     void readPage(qint64 pos);
+    // The keys after `after` on the list's own connection, at once.
+    void readRest(qint64 after);
+    qint64 take(bool wait);
+    QString keySql() const;
 
     db::Connection& conn_;
     QString table_, key_, where_;
@@ -133,8 +149,9 @@ private:
     Paging paging_;
     int keyField_ = 0;
     KeyRuns keys_;
-    qint64 next_ = 1, last_ = 0; // keys still to collect: next_..last_
-    qint64 slice_ = 0;
+    qint64 lastKey_ = 0; // the greatest key at the opening
+    bool complete_ = false;
+    std::unique_ptr<KeyReader> reader_;
     std::unordered_map<quint64, Page> pages_;
     std::unordered_map<qint64, Place> places_; // key -> its cells in a page kept
     std::unordered_map<qint64, const char*> kept_;

@@ -3,6 +3,8 @@
 #include "support/testdb.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -12,9 +14,10 @@ using testing_support::TestDb;
 
 namespace {
 
-// Small pages, few kept and keys in small slices: a list of a few hundred rows
-// is far larger than what it holds, and its keys are still coming after it opens.
-const data::Paging kSmall{.pageRows = 10, .pagesKept = 3, .firstScreen = 10, .firstSlice = 16, .maxSlice = 16};
+// Small pages, few kept and the keys after the first screen held: a list of a
+// few hundred rows is far larger than what it holds, and its keys are still
+// coming after it opens.
+const data::Paging kSmall{.pageRows = 10, .pagesKept = 3, .firstScreen = 10, .holdKeys = true};
 
 // Units 型号-000.. in hwid order, hwid 1..n.
 struct Units {
@@ -158,7 +161,7 @@ TEST_P(PagedLists, ARowRemovedAtAnotherDeskIsGoneAndRefusedForWriting) {
 }
 
 // Keys come from the event loop; a row added elsewhere after the opening is
-// not in the list, and a list with no row yet gets its first current row.
+// not in the list.
 TEST_P(PagedLists, KeysArriveFromTheEventLoopUpToTheOpening) {
     Units u(0);
     {
@@ -171,22 +174,50 @@ TEST_P(PagedLists, KeysArriveFromTheEventLoopUpToTheOpening) {
     DataSet inStock(u.db.conn());
     inStock.setSql("select * from hwgl where if_in = ? order by hwid", {QStringLiteral("入")});
     inStock.setTable("hwgl", "hwid");
-    // No first screen: every key comes from the event loop.
-    inStock.setPaged(true, {.pageRows = 10, .pagesKept = 3, .firstScreen = 0, .firstSlice = 16, .maxSlice = 16});
+    inStock.setPaged(true, {.pageRows = 10, .pagesKept = 3, .firstScreen = 1, .holdKeys = true});
     int announced = 0;
     QObject::connect(&inStock, &DataSet::aboutToAddRows, [&](int first, int last) {
         EXPECT_EQ(first, inStock.count() - (last - first + 1));
         announced += last - first + 1;
     });
     inStock.open();
-    EXPECT_EQ(inStock.count(), 0);
-    EXPECT_EQ(inStock.currentRow(), -1);
+    EXPECT_EQ(inStock.count(), 1);
+    EXPECT_EQ(inStock.currentRow(), 0);
+    EXPECT_FALSE(inStock.hasAllKeys());
     u.db.openAnother()->exec("insert into hwgl (hwmc, if_in) values ('后加', '入')");
-    for (int spins = 0; !inStock.hasAllKeys() && spins < 1000; ++spins)
+    inStock.releaseKeys();
+    for (int spins = 0; !inStock.hasAllKeys() && spins < 1000; ++spins) {
         QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
     ASSERT_TRUE(inStock.hasAllKeys());
     EXPECT_EQ(inStock.count(), 5);
-    EXPECT_EQ(announced, 5);
-    EXPECT_EQ(inStock.currentRow(), 0);
+    EXPECT_EQ(announced, 4);
     EXPECT_EQ(inStock.value("hwmc").toString(), model(95));
+    inStock.last();
+    EXPECT_EQ(inStock.value("hwmc").toString(), model(99));
+}
+
+// Where no second connection can be had (here the file was moved after the
+// desk opened it, which the desk's own connection outlives), the list's own
+// connection reads every key at once: the list is whole, never short.
+TEST(PagedListAlone, KeysThatCannotBeReadOnTheirOwnAreReadByTheList) {
+    TestDb db(testing_support::Engine::Sqlite);
+    {
+        db::Transaction t(db.conn());
+        for (int i = 0; i < 30; ++i)
+            db.conn().exec("insert into hwgl (hwmc, if_in) values (?, '入')", {model(i)});
+        t.commit();
+    }
+    ASSERT_TRUE(QFile::rename(db.path(), db.path() + ".moved"));
+    DataSet list(db.conn());
+    list.setSql("select * from hwgl order by hwid");
+    list.setTable("hwgl", "hwid");
+    list.setPaged(true, kSmall);
+    list.open();
+    ASSERT_TRUE(list.isPaged());
+    EXPECT_TRUE(list.hasAllKeys());
+    EXPECT_EQ(list.count(), 30);
+    EXPECT_EQ(list.value(29, list.fieldIndex("hwmc")).toString(), model(29));
+    QFile::rename(db.path() + ".moved", db.path());
 }

@@ -27,7 +27,7 @@ TEST_P(PagedExport, AListLargerThanThePagesKeptIsExportedWhole) {
     const auto open = [&](data::DataSet& list, bool paged) {
         list.setSql("select * from hwgl where if_in = ? order by hwid", {QStringLiteral("入")});
         list.setTable("hwgl", "hwid");
-        list.setPaged(paged, {.pageRows = 10, .pagesKept = 3, .firstScreen = 10, .firstSlice = 16, .maxSlice = 16});
+        list.setPaged(paged, {.pageRows = 10, .pagesKept = 3, .firstScreen = 10, .holdKeys = true});
         list.open();
     };
     data::DataSet paged(db.conn()), whole(db.conn());

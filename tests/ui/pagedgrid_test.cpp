@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QCoreApplication>
+#include <QThread>
 #include <QFont>
 
 #include <gtest/gtest.h>
@@ -25,11 +26,14 @@ struct PagedUnits {
         t.commit();
         list.setSql("select * from hwgl order by hwid");
         list.setTable("hwgl", "hwid");
-        list.setPaged(true, {.pageRows = 10, .pagesKept = 3, .firstScreen = 10, .firstSlice = 16, .maxSlice = 16});
+        list.setPaged(true, {.pageRows = 10, .pagesKept = 3, .firstScreen = 10, .holdKeys = true});
     }
     void waitForAllKeys() {
-        for (int spins = 0; !list.hasAllKeys() && spins < 1000; ++spins)
+        list.releaseKeys();
+        for (int spins = 0; !list.hasAllKeys() && spins < 1000; ++spins) {
             QCoreApplication::processEvents();
+            QThread::msleep(2);
+        }
         ASSERT_TRUE(list.hasAllKeys());
     }
 };
