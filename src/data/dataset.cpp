@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -38,8 +37,7 @@ bool& pagedByDefault() {
 } // namespace
 
 DataSet::DataSet(db::Connection& conn, QObject* parent)
-    : QObject(parent), conn_(conn), writer_(conn), pagedWanted_(pagedByDefault()), keysTimer_(new QTimer(this)) {
-    connect(keysTimer_, &QTimer::timeout, this, &DataSet::collectMore);
+    : QObject(parent), conn_(conn), writer_(conn), pagedWanted_(pagedByDefault()) {
 }
 
 void DataSet::setPaged(bool on, const Paging& paging) {
@@ -73,10 +71,8 @@ void DataSet::takeKeys(bool wait) {
             emit currentRowChanged(current_);
         }
     }
-    if (paged_->complete()) {
-        keysTimer_->stop();
+    if (paged_->complete())
         emit allKeysIn();
-    }
 }
 
 void DataSet::collectMore() {
@@ -88,7 +84,6 @@ void DataSet::collectMore() {
         // From the event loop nobody can be told: the list's connection failed
         // reading the keys the pass could not; the next command says why.
         qWarning("keys of the list %s not read: %s", qPrintable(objectName()), e.what());
-        keysTimer_->stop();
     }
 }
 
@@ -208,17 +203,14 @@ bool DataSet::openPaged() {
         return false;
     // The first screen of keys and its rows now, the rest from the event loop;
     // a read that fails here leaves the list as it was.
-    paged->begin(keyField);
+    // Told on the reading thread that keys came: they are taken on this one.
+    paged->begin(keyField, [this] { QMetaObject::invokeMethod(this, &DataSet::collectMore, Qt::QueuedConnection); });
     paged->firstKeys();
     if (paged->count() > 0)
         paged->row(0);
     install(std::move(fields), std::make_unique<RowStore>(), {}, std::move(paged));
-    if (paged_->complete()) {
+    if (paged_->complete())
         emit allKeysIn();
-    } else {
-        keysTimer_->setInterval(paging_.handOverMs);
-        keysTimer_->start();
-    }
     return true;
 }
 
@@ -263,7 +255,6 @@ void DataSet::close() {
     if (!isOpen())
         return;
     emit aboutToReset();
-    keysTimer_->stop();
     paged_.reset();
     rows_.clear();
     view_.clear();

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-class QTimer;
 
 namespace data {
 
@@ -285,7 +284,6 @@ private:
     std::unique_ptr<PagedRows> paged_;
     bool pagedWanted_ = false;
     Paging paging_;
-    QTimer* keysTimer_ = nullptr;
     std::vector<int> view_; // raw indices shown when a filter is set
     int filterField_ = -1;
     QString filterName_;

@@ -96,9 +96,9 @@ void KeyRuns::truncate(qint64 n) {
 class KeyReader {
 public:
     KeyReader(std::function<std::unique_ptr<db::Connection>()> open, QString sql, db::Params params, qint64 lastKey,
-              const Paging& paging)
+              const Paging& paging, std::function<void()> arrived)
         : open_(std::move(open)), sql_(std::move(sql)), params_(std::move(params)), lastKey_(lastKey),
-          paging_(paging), thread_([this] { run(); }) {}
+          paging_(paging), arrived_now_(std::move(arrived)), thread_([this] { run(); }) {}
     ~KeyReader() {
         {
             std::lock_guard lock(m_);
@@ -187,6 +187,8 @@ private:
         std::unique_lock lock(m_);
         arrived_.append(std::move(keys));
         changed_.notify_all();
+        if (arrived_now_)
+            arrived_now_();
         if (first && paging_.holdKeys)
             changed_.wait(lock, [this] { return !held_ || stop_; });
         return !stop_;
@@ -199,6 +201,8 @@ private:
             done_ = true;
         }
         changed_.notify_all();
+        if (arrived_now_)
+            arrived_now_();
     }
 
     std::function<std::unique_ptr<db::Connection>()> open_;
@@ -211,6 +215,7 @@ private:
     KeyRuns arrived_;
     bool done_ = false, failed_ = false, stop_ = false, held_ = true;
     std::function<void()> interrupt_;
+    const std::function<void()> arrived_now_;
     std::thread thread_; // last: it starts when everything else is made
 };
 
@@ -229,7 +234,7 @@ QString PagedRows::keySql() const {
         .arg(key_, table_, where_.isEmpty() ? QString() : QStringLiteral(" where ") + where_);
 }
 
-void PagedRows::begin(int keyField) {
+void PagedRows::begin(int keyField, std::function<void()> arrived) {
     keyField_ = keyField;
     const db::Value last = conn_.scalar(QStringLiteral("select max(%1) from %2").arg(key_, table_));
     if (last.isNull()) {
@@ -238,7 +243,7 @@ void PagedRows::begin(int keyField) {
     }
     lastKey_ = last.toInt();
     if (auto open = conn_.reopener())
-        reader_ = std::make_unique<KeyReader>(std::move(open), keySql(), params_, lastKey_, paging_);
+        reader_ = std::make_unique<KeyReader>(std::move(open), keySql(), params_, lastKey_, paging_, std::move(arrived));
     else
         readRest(std::numeric_limits<qint64>::min());
 }
@@ -283,19 +288,35 @@ void PagedRows::readRest(qint64 after) {
 }
 
 void PagedRows::push(qint64 key, const char* row) {
+    lastRow_ = nullptr;
     keys_.push(key);
     kept_[key] = row;
 }
 
-void PagedRows::erase(qint64 pos) { keys_.erase(pos); }
+void PagedRows::erase(qint64 pos) {
+    lastRow_ = nullptr;
+    keys_.erase(pos);
+}
 
-void PagedRows::truncate(qint64 n) { keys_.truncate(n); }
+void PagedRows::truncate(qint64 n) {
+    lastRow_ = nullptr;
+    keys_.truncate(n);
+}
 
 const char* PagedRows::row(qint64 pos) {
-    if (auto it = kept_.find(keys_.at(pos)); it != kept_.end())
-        return it->second;
-    const Place& at = place(pos);
-    return pages_.at(at.page).cells.data() + at.offset;
+    // A row is read cell by cell: the last one found is found again at once.
+    if (pos == lastPos_ && lastRow_)
+        return lastRow_;
+    const char* found;
+    if (auto it = kept_.find(keys_.at(pos)); it != kept_.end()) {
+        found = it->second;
+    } else {
+        const Place& at = place(pos);
+        found = pages_.at(at.page).cells.data() + at.offset;
+    }
+    lastPos_ = pos;
+    lastRow_ = found;
+    return found;
 }
 
 bool PagedRows::isGone(qint64 pos) {
@@ -316,6 +337,7 @@ const PagedRows::Place& PagedRows::place(qint64 pos) {
 }
 
 void PagedRows::readPage(qint64 pos) {
+    lastRow_ = nullptr; // its page may be the one that goes
     // The page around the position, less the rows already kept.
     const qint64 from = pos / paging_.pageRows * paging_.pageRows;
     const qint64 to = std::min<qint64>(from + paging_.pageRows, keys_.size());
@@ -332,41 +354,55 @@ void PagedRows::readPage(qint64 pos) {
     // reading the whole table.
     const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
     const bool range = *high - *low < 8 * static_cast<qint64>(keys.size());
+    // The two statements of a whole page are made once and used again.
+    const auto statement = [&](std::unique_ptr<db::Statement>& kept, int marks) -> db::Statement& {
+        if (kept && (marks == paging_.pageRows || range)) {
+            kept->reset();
+            return *kept;
+        }
+        QStringList list;
+        for (int i = 0; i < marks; ++i)
+            list << QStringLiteral("?");
+        const QString condition = range ? QStringLiteral("%1 between ? and ?").arg(key_)
+                                        : QStringLiteral("%1 in (%2)").arg(key_, list.join(QLatin1Char(',')));
+        auto made = conn_.prepare(QStringLiteral("select * from %1 where %2 order by %3").arg(table_, condition, key_));
+        if (range || marks == paging_.pageRows) {
+            kept = std::move(made);
+            return *kept;
+        }
+        oneOff_ = std::move(made);
+        return *oneOff_;
+    };
     db::Params params;
-    QString condition;
     if (range) {
-        condition = QStringLiteral("%1 between ? and ?").arg(key_);
         params = {*low, *high};
     } else {
-        QStringList marks;
-        for (qint64 k : keys) {
-            marks << QStringLiteral("?");
+        for (qint64 k : keys)
             params.emplace_back(k);
-        }
-        condition = QStringLiteral("%1 in (%2)").arg(key_, marks.join(QLatin1Char(',')));
     }
-    auto st = conn_.prepare(QStringLiteral("select * from %1 where %2 order by %3").arg(table_, condition, key_));
-    st->bindAll(params);
-    const int n = st->columnCount();
+    db::Statement& st = range ? statement(byRange_, 2) : statement(byKeys_, static_cast<int>(keys.size()));
+    st.bindAll(params);
+    const int n = st.columnCount();
     const std::unordered_set<qint64> wanted(keys.begin(), keys.end());
 
     Page page;
     std::unordered_map<qint64, size_t> found;
-    while (st->step()) {
-        const qint64 key = st->int64(keyField_);
+    while (st.step()) {
+        const qint64 key = st.int64(keyField_);
         if (range && !wanted.contains(key))
             continue;
         found.emplace(key, page.cells.size());
         for (int c = 0; c < n; ++c) {
-            switch (st->kind(c)) {
+            switch (st.kind(c)) {
             case db::CellKind::Null: RowStore::putNull(page.cells); break;
-            case db::CellKind::Integer: RowStore::putInt(page.cells, st->int64(c)); break;
-            case db::CellKind::Real: RowStore::putReal(page.cells, st->real(c)); break;
-            case db::CellKind::Text: RowStore::putText(page.cells, st->utf8(c)); break;
+            case db::CellKind::Integer: RowStore::putInt(page.cells, st.int64(c)); break;
+            case db::CellKind::Real: RowStore::putReal(page.cells, st.real(c)); break;
+            case db::CellKind::Text: RowStore::putText(page.cells, st.utf8(c)); break;
             }
         }
     }
     st.reset();
+    oneOff_.reset();
 
     // Made room for before it is kept: the page read stays.
     while (!pages_.empty() && static_cast<int>(pages_.size()) >= paging_.pagesKept) {

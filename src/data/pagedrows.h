@@ -39,6 +39,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -97,7 +98,9 @@ public:
     // The fields of a row (names and types), read from an empty result.
     std::unique_ptr<db::Statement> describe() const;
     // Reads the greatest key and starts reading the keys; call once.
-    void begin(int keyField);
+    // `arrived` is called on the reading thread whenever keys were handed
+    // over (and at the end); it may not call back into this object there.
+    void begin(int keyField, std::function<void()> arrived = {});
     // Takes the keys handed over since the last call, waiting for some (or
     // the end) when asked to; the number added.
     qint64 takeKeys(bool wait);
@@ -116,7 +119,10 @@ public:
 
     // A row whose values the list now holds itself (written or read again);
     // the cells live in the list's own store.
-    void keep(qint64 key, const char* row) { kept_[key] = row; }
+    void keep(qint64 key, const char* row) {
+        lastRow_ = nullptr;
+        kept_[key] = row;
+    }
     // A row stored through the list, at the end.
     void push(qint64 key, const char* row);
     void erase(qint64 pos);
@@ -152,6 +158,9 @@ private:
     qint64 lastKey_ = 0; // the greatest key at the opening
     bool complete_ = false;
     std::unique_ptr<KeyReader> reader_;
+    std::unique_ptr<db::Statement> byRange_, byKeys_, oneOff_; // a page's statements
+    qint64 lastPos_ = -1;
+    const char* lastRow_ = nullptr; // the row at lastPos_
     std::unordered_map<quint64, Page> pages_;
     std::unordered_map<qint64, Place> places_; // key -> its cells in a page kept
     std::unordered_map<qint64, const char*> kept_;
