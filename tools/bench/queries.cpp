@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -137,11 +138,13 @@ BENCH_CASE("goods-query-bill") {
     return openList(ctx, timer, q);
 }
 
-// Stock-in days of the shared file's first 70 days: about 100,000 units.
+// Stock-in days of the shared file's first days: about 100,000 units (70
+// days of a million units, 7 of ten million).
 BENCH_CASE("goods-export-100k") {
     auto c = files::schema::openDatabase(ctx.goodsFile());
     queries::GoodsQuery q;
-    q.stockIn = queries::DayRange{QDate(2025, 1, 1), QDate(2025, 1, 1).addDays(69)};
+    const int days = std::max(1, static_cast<int>(70LL * 1000000 / std::max(1, ctx.rows)));
+    q.stockIn = queries::DayRange{QDate(2025, 1, 1), QDate(2025, 1, 1).addDays(days - 1)};
     TckmxFrm w(*c);
     w.sqlWhere = queries::goodsCriteria(q);
     w.show();
