@@ -468,6 +468,9 @@ void DataSet::setCurrentRow(int row) {
         return;
     }
     checkBrowseMode();
+    // A row past the keys in so far is waited for.
+    while (paged_ && !paged_->complete() && row >= count())
+        takeKeys(true);
     if (count() == 0) {
         current_ = -1;
         eof_ = true;
