@@ -6,6 +6,10 @@
 #include "data/tablewriter.h"
 #include "db/dates.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -26,9 +30,104 @@ bool sameValue(const db::Value& a, const db::Value& b) {
         return a.toReal() == b.toReal();
     return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
 }
+bool& pagedByDefault() {
+    static bool on = qEnvironmentVariableIsSet("VELMORA_PAGE_EVERY_LIST");
+    return on;
+}
 } // namespace
 
-DataSet::DataSet(db::Connection& conn, QObject* parent) : QObject(parent), conn_(conn), writer_(conn) {}
+DataSet::DataSet(db::Connection& conn, QObject* parent)
+    : QObject(parent), conn_(conn), writer_(conn), pagedWanted_(pagedByDefault()) {
+}
+
+void DataSet::setPaged(bool on, const Paging& paging) {
+    pagedWanted_ = on;
+    paging_ = paging;
+}
+
+void DataSet::setPagedByDefault(bool on) { pagedByDefault() = on; }
+
+bool DataSet::isPagedByDefault() { return pagedByDefault(); }
+
+bool DataSet::hasAllKeys() const { return !paged_ || paged_->complete(); }
+
+bool DataSet::isGone(int row) const {
+    if (!paged_ || !isOpen() || row < 0 || row >= storedCount() || (row == current_ && state_ == State::Insert))
+        return false;
+    return paged_->isGone(rawIndex(row));
+}
+
+void DataSet::takeKeys(bool wait) {
+    const int before = heldCount();
+    const int added = static_cast<int>(paged_->takeKeys(wait));
+    if (added > 0) {
+        // Rows only ever come at the end: a new row and the filter wait for
+        // every key first, so neither is there yet.
+        emit aboutToAddRows(before, before + added - 1);
+        emit rowsAdded();
+        if (current_ < 0 && state_ == State::Browse) {
+            current_ = 0;
+            eof_ = false;
+            emit currentRowChanged(current_);
+        }
+    }
+    if (paged_->complete())
+        emit allKeysIn();
+}
+
+void DataSet::collectMore() {
+    if (!paged_ || paged_->complete())
+        return;
+    try {
+        takeKeys(false);
+    } catch (const std::exception& e) {
+        // From the event loop nobody can be told: the list's connection failed
+        // reading the keys the pass could not; the next command says why.
+        qWarning("keys of the list %s not read: %s", qPrintable(objectName()), e.what());
+    }
+}
+
+void DataSet::waitForKeys() {
+    while (paged_ && !paged_->complete())
+        takeKeys(true);
+}
+
+void DataSet::releaseKeys() {
+    if (paged_)
+        paged_->releaseKeys();
+}
+
+int DataSet::heldCount() const { return paged_ ? static_cast<int>(paged_->count()) : static_cast<int>(rows_.size()); }
+
+const char* DataSet::rowAt(int raw) const { return paged_ ? paged_->row(raw) : rows_[raw]; }
+
+void DataSet::replaceRow(int raw, const char* row) {
+    if (paged_)
+        paged_->keep(paged_->keyAt(raw), row);
+    else
+        rows_[raw] = row;
+}
+
+void DataSet::pushRow(const char* row) {
+    if (paged_)
+        paged_->push(RowStore::integer(RowStore::cell(row, key_)), row);
+    else
+        rows_.push_back(row);
+}
+
+void DataSet::eraseRow(int raw) {
+    if (paged_)
+        paged_->erase(raw);
+    else
+        rows_.erase(rows_.begin() + raw);
+}
+
+void DataSet::truncateRows(int n) {
+    if (paged_)
+        paged_->truncate(n);
+    else
+        rows_.resize(std::max(n, 0));
+}
 
 DataSet::~DataSet() = default;
 
@@ -48,6 +147,8 @@ void DataSet::requireOpen() const {
 }
 
 void DataSet::open() {
+    if (openPaged())
+        return;
     // The rows are read before the list lets go of the ones it holds: a read
     // that fails (the server gone) leaves the list as it was, so its window
     // goes on working.
@@ -73,10 +174,53 @@ void DataSet::open() {
         rows.push_back(store->endRow());
     }
     st.reset();
+    install(std::move(fields), std::move(store), std::move(rows), nullptr);
+}
+
+bool DataSet::openPaged() {
+    if (!pagedWanted_ || !writer_.isSet() || !writer_.autoKey() || keyName_.isEmpty())
+        return false;
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*select\s+\*\s+from\s+(\w+)(?:\s+where\s+(.+?))?\s+order\s+by\s+(\w+)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = form.match(sql_);
+    if (!m.hasMatch() || m.captured(1).compare(writer_.table(), Qt::CaseInsensitive) != 0 ||
+        m.captured(3).compare(keyName_, Qt::CaseInsensitive) != 0)
+        return false;
+    auto paged =
+        std::make_unique<PagedRows>(conn_, writer_.table(), keyName_, m.captured(2).trimmed(), params_, paging_);
+    std::vector<Field> fields;
+    int keyField = -1;
+    {
+        auto st = paged->describe();
+        for (int i = 0; i < st->columnCount(); ++i) {
+            fields.push_back({st->columnName(i), st->declaredType(i), false});
+            if (fields.back().name.compare(keyName_, Qt::CaseInsensitive) == 0)
+                keyField = i;
+        }
+    }
+    if (keyField < 0)
+        return false;
+    // The first screen of keys and its rows now, the rest from the event loop;
+    // a read that fails here leaves the list as it was.
+    // Told on the reading thread that keys came: they are taken on this one.
+    paged->begin(keyField, [this] { QMetaObject::invokeMethod(this, &DataSet::collectMore, Qt::QueuedConnection); });
+    paged->firstKeys();
+    if (paged->count() > 0)
+        paged->row(0);
+    install(std::move(fields), std::make_unique<RowStore>(), {}, std::move(paged));
+    if (paged_->complete())
+        emit allKeysIn();
+    return true;
+}
+
+void DataSet::install(std::vector<Field> fields, std::unique_ptr<RowStore> store, std::vector<const char*> rows,
+                      std::unique_ptr<PagedRows> paged) {
     if (isOpen())
         close();
 
     emit aboutToReset();
+    const int n = static_cast<int>(fields.size());
     // Lookup fields were declared by name before the first open; keep them last.
     for (const Field& f : fields_)
         if (f.lookup)
@@ -90,6 +234,7 @@ void DataSet::open() {
         l->valid = false;
     store_ = std::move(store);
     rows_ = std::move(rows);
+    paged_ = std::move(paged);
     key_ = keyName_.isEmpty() ? -1 : fieldIndex(keyName_);
     if (filterField_ >= 0)
         filterField_ = fieldIndex(filterName_);
@@ -110,6 +255,7 @@ void DataSet::close() {
     if (!isOpen())
         return;
     emit aboutToReset();
+    paged_.reset();
     rows_.clear();
     view_.clear();
     store_.reset();
@@ -183,9 +329,7 @@ db::Value DataSet::lookupValue(const Lookup& l, int row) const {
     return l.cache.value(key.toString());
 }
 
-int DataSet::storedCount() const {
-    return filterField_ >= 0 ? static_cast<int>(view_.size()) : static_cast<int>(rows_.size());
-}
+int DataSet::storedCount() const { return filterField_ >= 0 ? static_cast<int>(view_.size()) : heldCount(); }
 
 int DataSet::count() const {
     if (!isOpen())
@@ -196,13 +340,13 @@ int DataSet::count() const {
 int DataSet::rawIndex(int viewRow) const { return filterField_ >= 0 ? view_[viewRow] : viewRow; }
 
 db::Value DataSet::rawValue(int raw, int field) const {
-    return RowStore::read(RowStore::cell(rows_[raw], field), fields_[field].type);
+    return RowStore::read(RowStore::cell(rowAt(raw), field), fields_[field].type);
 }
 
 std::vector<db::Value> DataSet::rawRow(int raw) const {
     std::vector<db::Value> v;
     v.reserve(tableFields_);
-    const char* p = rows_[raw];
+    const char* p = rowAt(raw);
     for (int c = 0; c < tableFields_; ++c) {
         v.push_back(RowStore::readRaw(p));
         p = RowStore::cell(p, 1);
@@ -213,7 +357,7 @@ std::vector<db::Value> DataSet::rawRow(int raw) const {
 std::vector<db::Value> DataSet::decodeRow(int raw) const {
     std::vector<db::Value> v;
     v.reserve(tableFields_);
-    const char* p = rows_[raw];
+    const char* p = rowAt(raw);
     for (int c = 0; c < tableFields_; ++c) {
         v.push_back(RowStore::read(p, fields_[c].type));
         p = RowStore::cell(p, 1);
@@ -237,7 +381,7 @@ StoredCell DataSet::storedCell(int row, int field) const {
     if (!isOpen() || row < 0 || row >= storedCount() || field < 0 || field >= tableFields_ ||
         (row == current_ && isEditing()))
         return {};
-    const char* p = RowStore::cell(rows_[rawIndex(row)], field);
+    const char* p = RowStore::cell(rowAt(rawIndex(row)), field);
     switch (*p) {
     case RowStore::Null: return {};
     case RowStore::Real: return {StoredCell::Real, 0, RowStore::real(p), {}};
@@ -251,7 +395,7 @@ db::Value DataSet::storedValue(const QString& field) const {
     const int f = fieldIndex(field);
     if (!isOpen() || f < 0 || f >= tableFields_ || current_ < 0 || current_ >= storedCount())
         return {};
-    return RowStore::readRaw(RowStore::cell(rows_[rawIndex(current_)], f));
+    return RowStore::readRaw(RowStore::cell(rowAt(rawIndex(current_)), f));
 }
 
 db::Value DataSet::value(const QString& field) const {
@@ -324,6 +468,9 @@ void DataSet::setCurrentRow(int row) {
         return;
     }
     checkBrowseMode();
+    // A row past the keys in so far is waited for.
+    while (paged_ && !paged_->complete() && row >= count())
+        takeKeys(true);
     if (count() == 0) {
         current_ = -1;
         eof_ = true;
@@ -344,6 +491,7 @@ void DataSet::first() {
 
 void DataSet::last() {
     requireOpen();
+    waitForKeys();
     checkBrowseMode();
     if (count() == 0) {
         eof_ = true;
@@ -355,6 +503,9 @@ void DataSet::last() {
 bool DataSet::next() {
     requireOpen();
     checkBrowseMode();
+    // A walk goes on past the keys in so far.
+    while (paged_ && !paged_->complete() && current_ >= count() - 1)
+        takeKeys(true);
     if (current_ < 0 || current_ >= count() - 1) {
         eof_ = true;
         return false;
@@ -419,6 +570,7 @@ void DataSet::setText(int field, const QString& typed) {
 
 void DataSet::append() {
     requireOpen();
+    waitForKeys(); // a new row comes after every row of the list
     checkBrowseMode();
     const int row = storedCount();
     emit aboutToInsertRow(row);
@@ -506,9 +658,9 @@ void DataSet::reread(int viewRow) {
     if (key_ < 0 || viewRow < 0 || viewRow >= storedCount())
         return;
     const int raw = rawIndex(viewRow);
-    const auto now = writer_.reread(columnNames_, RowStore::readRaw(RowStore::cell(rows_[raw], key_)));
+    const auto now = writer_.reread(columnNames_, RowStore::readRaw(RowStore::cell(rowAt(raw), key_)));
     if (now) {
-        rows_[raw] = storeRow(*now);
+        replaceRow(raw, storeRow(*now));
         emit rowChanged(viewRow);
         return;
     }
@@ -518,7 +670,7 @@ void DataSet::reread(int viewRow) {
 void DataSet::dropStoredRow(int viewRow) {
     const int raw = rawIndex(viewRow);
     emit aboutToRemoveRow(viewRow);
-    rows_.erase(rows_.begin() + raw);
+    eraseRow(raw);
     if (filterField_ >= 0) {
         view_.erase(view_.begin() + viewRow);
         for (int& v : view_)
@@ -535,6 +687,7 @@ void DataSet::appendCopies(const std::vector<std::pair<int, db::Value>>& values,
     requireOpen();
     if (!writer_.isSet())
         throw DataError(QStringLiteral("此列表不能修改"));
+    waitForKeys();
     checkBrowseMode();
     std::vector<db::Value> row(tableFields_);
     for (const auto& [field, value] : values) {
@@ -549,9 +702,9 @@ void DataSet::appendCopies(const std::vector<std::pair<int, db::Value>>& values,
             for (int i = 0; i < rows; ++i) {
                 if (key_ >= 0 && i < static_cast<int>(keys.size()))
                     row[key_] = keys[i];
-                rows_.push_back(storeRow(row));
+                pushRow(storeRow(row));
                 if (filterField_ >= 0 && matchesFilter(row))
-                    view_.push_back(static_cast<int>(rows_.size()) - 1);
+                    view_.push_back(heldCount() - 1);
             }
             stored += rows;
             if (progress)
@@ -571,10 +724,11 @@ void DataSet::appendCopies(const std::vector<std::pair<int, db::Value>>& values,
 void DataSet::forgetRowsAfter(int held) {
     if (state_ == State::Insert)
         cancel();
+    waitForKeys();
     if (held >= rowsHeld())
         return;
     emit aboutToReset();
-    rows_.resize(std::max(held, 0));
+    truncateRows(held);
     rebuildView();
     current_ = std::min(current_, storedCount() - 1);
     eof_ = current_ < 0;
@@ -618,11 +772,11 @@ void DataSet::post() {
     const char* row = storeRow(buffer_);
     const int viewRow = current_;
     if (inserting) {
-        rows_.push_back(row);
+        pushRow(row);
         if (filterField_ >= 0)
-            view_.push_back(static_cast<int>(rows_.size()) - 1);
+            view_.push_back(heldCount() - 1);
     } else {
-        rows_[rawIndex(viewRow)] = row;
+        replaceRow(rawIndex(viewRow), row);
     }
     buffer_.clear();
     original_.clear();
@@ -685,7 +839,7 @@ void DataSet::rebuildView() {
     view_.clear();
     if (filterField_ < 0)
         return;
-    for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+    for (int r = 0; r < heldCount(); ++r)
         if (sameValue(rawValue(r, filterField_), filterValue_))
             view_.push_back(r);
 }
@@ -696,6 +850,7 @@ void DataSet::setFilter(const QString& field, const db::Value& value) {
     const int f = fieldIndex(field);
     if (f < 0 || f >= tableFields_)
         throw DataError(QStringLiteral("字段 %1 不存在").arg(field));
+    waitForKeys();
     emit aboutToReset();
     filterField_ = f;
     filterName_ = fields_[f].name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/pagedrows.h"
 #include "data/tablewriter.h"
 #include "db/connection.h"
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
 
 namespace data {
 
@@ -76,6 +78,25 @@ public:
     void close();
     bool isOpen() const { return state_ != State::Inactive; }
 
+    // Reads the list a page at a time where its statement allows it: "select *
+    // from T [where C] order by K" over the list's table and its generated key
+    // (see pagedrows.h). Other statements are read whole. Takes effect at open().
+    void setPaged(bool on, const Paging& paging = {});
+    bool isPaged() const { return paged_ != nullptr; }
+    // Lists made from now on page where they can: a whole test run can check
+    // every window on paged lists (also VELMORA_PAGE_EVERY_LIST in the environment).
+    static void setPagedByDefault(bool on);
+    static bool isPagedByDefault();
+    // Whether every row the statement selects is in the list; until then
+    // count() grows as the keys come (aboutToAddRows, rowsAdded, allKeysIn).
+    bool hasAllKeys() const;
+    // Waits for the keys still to come.
+    void waitForKeys();
+    // Lets keys held after the first screen come (Paging::holdKeys).
+    void releaseKeys();
+    // A row of a paged list that another desk removed since the list read its key.
+    bool isGone(int row) const;
+
     // Fields: the statement's columns, then lookup fields.
     int fieldCount() const { return static_cast<int>(fields_.size()); }
     const Field& field(int i) const { return fields_[i]; }
@@ -129,7 +150,7 @@ public:
     // Deletes the current row from the table. On an empty list: DataError.
     void remove();
     // Rows held, in the order read and appended (a filter aside).
-    int rowsHeld() const { return static_cast<int>(rows_.size()); }
+    int rowsHeld() const { return heldCount(); }
     // Forgets the rows appended after the first `held` rows, in memory only:
     // for a batch whose transaction was rolled back, so the file no longer
     // has them. A pending new row is dropped too.
@@ -197,6 +218,10 @@ signals:
     void rowChanged(int row);
     void currentRowChanged(int row);
     void stateChanged();
+    // Rows first..last come at the end of a paged list as its keys arrive.
+    void aboutToAddRows(int first, int last);
+    void rowsAdded();
+    void allKeysIn();
 
 private:
     struct Lookup {
@@ -209,6 +234,20 @@ private:
     };
 
     int storedCount() const;
+    // The stored rows, read whole or paged: how many, the one at a raw index,
+    // and the changes a write makes to them.
+    int heldCount() const;
+    const char* rowAt(int raw) const;
+    void replaceRow(int raw, const char* row);
+    void pushRow(const char* row);
+    void eraseRow(int raw);
+    void truncateRows(int n);
+    bool openPaged();
+    void install(std::vector<Field> fields, std::unique_ptr<RowStore> store, std::vector<const char*> rows,
+                 std::unique_ptr<PagedRows> paged);
+    // The keys handed over, told to the views; collectMore takes them from the event loop.
+    void takeKeys(bool wait);
+    void collectMore();
     int rawIndex(int viewRow) const;
     db::Value rawValue(int raw, int field) const;
     db::Value lookupValue(const Lookup& l, int row) const;
@@ -240,9 +279,12 @@ private:
     std::vector<QString> columnNames_;             // of the statement's columns, as the writer takes them
     std::vector<std::unique_ptr<Lookup>> lookups_; // by field index - tableFields_
 
-    std::unique_ptr<RowStore> store_;
-    std::vector<const char*> rows_; // all stored rows, in load order
-    std::vector<int> view_;         // raw indices shown when a filter is set
+    std::unique_ptr<RowStore> store_; // the rows read (paged: the rows written)
+    std::vector<const char*> rows_;   // all stored rows, in load order (read whole)
+    std::unique_ptr<PagedRows> paged_;
+    bool pagedWanted_ = false;
+    Paging paging_;
+    std::vector<int> view_; // raw indices shown when a filter is set
     int filterField_ = -1;
     QString filterName_;
     db::Value filterValue_;

@@ -51,7 +51,12 @@ WaitWatcher* watcher = nullptr;
 void setBusyWaitLimit(int milliseconds) { busyWaitMs = milliseconds; }
 int busyWaitLimit() { return busyWaitMs; }
 void setWaitWatcher(WaitWatcher* w) { watcher = w; }
-WaitWatcher* waitWatcher() { return watcher; }
+namespace {
+thread_local bool hidden = false;
+} // namespace
+void hideWaitsOnThisThread() { hidden = true; }
+bool waitsHidden() { return hidden; }
+WaitWatcher* waitWatcher() { return hidden ? nullptr : watcher; }
 
 namespace {
 class ClosedConnection : public Connection {

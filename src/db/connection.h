@@ -92,6 +92,14 @@ public:
     // the end of the present transaction, so two desks cannot both pass a
     // check and then both write.
     virtual void serialize(const QString& what) = 0;
+
+    // Opens another connection to the same database, callable on any thread
+    // (a list reads its keys on a thread of its own with it); empty when
+    // there can be none (a database in memory).
+    virtual std::function<std::unique_ptr<Connection>()> reopener() const { return {}; }
+    // Stops the statement running on this connection from another thread: it
+    // then fails. Made on the connection's own thread; empty when not possible.
+    virtual std::function<void()> interrupter() { return {}; }
 };
 
 // Opens an existing database file: never creates one. Throws DbError with the
@@ -125,6 +133,10 @@ public:
 // Installs the watcher (nullptr: none, as in the command-line tools).
 void setWaitWatcher(WaitWatcher* watcher);
 WaitWatcher* waitWatcher();
+// The busy hook and the wait watcher serve the program's windows: a thread
+// that reads on a connection of its own calls this first and waits unseen.
+void hideWaitsOnThisThread();
+bool waitsHidden();
 
 // A connection that is not open: every call fails with a clear DbError. Start-up
 // uses it when the database could not be opened, so windows report the failure.

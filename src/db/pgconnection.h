@@ -89,6 +89,8 @@ public:
     void serialize(const QString& what) override {
         exec(QStringLiteral("select pg_advisory_xact_lock(hashtextextended(?, 0))"), {what});
     }
+    std::function<std::unique_ptr<Connection>()> reopener() const override;
+    std::function<void()> interrupter() override;
 
     // For the statements.
     PGconn* handle() const { return h_.get(); }

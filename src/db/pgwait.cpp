@@ -4,6 +4,7 @@
 
 #include "db/connection.h"
 #include "db/pgconnection.h"
+#include "db/postgres.h"
 
 #include <QScopedValueRollback>
 
@@ -81,6 +82,26 @@ void PgConnection::cancel() {
             PQfreeCancel(c);
         }).detach();
     }
+}
+
+std::function<std::unique_ptr<Connection>()> PgConnection::reopener() const {
+    const QString uri = uri_;
+    return [uri] { return openPostgres(uri); };
+}
+
+std::function<void()> PgConnection::interrupter() {
+    std::shared_ptr<PGcancel> c(h_ ? PQgetCancel(h_.get()) : nullptr, [](PGcancel* p) {
+        if (p)
+            PQfreeCancel(p);
+    });
+    if (!c)
+        return {};
+    return [c] {
+        std::thread([c] {
+            char error[256];
+            PQcancel(c.get(), error, sizeof error);
+        }).detach();
+    };
 }
 
 QString PgConnection::stoppedHead() const {

@@ -71,7 +71,7 @@ int onBusy(void* waiting, int attempt) {
     auto* flag = static_cast<bool*>(waiting);
     if (attempt == 0 && !*flag) {
         *flag = true;
-        if (busyHook())
+        if (busyHook() && !waitsHidden())
             busyHook()(true);
     }
     const int slept = attempt < 10 ? attempt * 5 : 45 + (attempt - 10) * 50;
@@ -174,7 +174,7 @@ private:
     void endWait() {
         if (waiting_) {
             waiting_ = false;
-            if (busyHook())
+            if (busyHook() && !waitsHidden())
                 busyHook()(false);
         }
     }
@@ -242,6 +242,16 @@ public:
     }
     // Every write transaction holds the file's one write lock from its start.
     void serialize(const QString&) override {}
+    std::function<std::unique_ptr<Connection>()> reopener() const override {
+        const QString path = path_;
+        if (path.isEmpty() || path == QLatin1String(":memory:") || path.contains(QLatin1String("mode=memory")))
+            return {};
+        return [path] { return openSqlite(path); };
+    }
+    std::function<void()> interrupter() override {
+        sqlite3* h = h_;
+        return [h] { sqlite3_interrupt(h); };
+    }
 
     sqlite3* handle() const { return h_; }
 

@@ -89,6 +89,7 @@ bool exportList(data::DataSet& list, const Layout& layout, Spreadsheet& sheet, c
     // leaving the row would: every row goes to the sheet as stored.
     list.requireOpen();
     list.checkBrowseMode();
+    list.waitForKeys(); // a paged list: every row, read page by page below
     for (int c = 0; c < n; ++c) {
         Source& s = sources[c];
         s.field = list.fieldIndex(layout.columns[c].field);
@@ -143,6 +144,7 @@ void exportRowsToSpreadsheet(const Rows& rows, const Layout& layout, const QStri
 
 void exportToSpreadsheet(QWidget* parent, data::DataSet& list, const Layout& layout) {
     XlsxSpreadsheet sheet(layout.title, desktop());
+    list.waitForKeys();
     const int total = list.count();
     if (total <= kProgressThreshold) {
         exportList(list, layout, sheet);

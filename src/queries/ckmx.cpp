@@ -47,6 +47,8 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     adsType_.setSql(QStringLiteral("select * from cktype"));
     adsHwgl_.setObjectName(QStringLiteral("adsHwgl"));
     adsHwgl_.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    // Every unit of years of trade: the list reads the rows it shows.
+    adsHwgl_.setPaged(true);
     units::writeAsUnits(adsHwgl_);
     // The names the grid and the export show; not stored.
     adsHwgl_.addLookupField(QStringLiteral("jhname"), QStringLiteral("jhid"), &adsJhdw_, QStringLiteral("jhid"),
@@ -133,8 +135,9 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     btnClose = ui::closeButton(QStringLiteral("退出 &e."), QStringLiteral("btnClose"), this);
     cbxTotal = new QCheckBox(QStringLiteral("统计记录数"), this);
     cbxTotal->setObjectName(QStringLiteral("cbxTotal"));
-    new ui::CountBox(
+    auto* count = new ui::CountBox(
         cbxTotal, [this] { return adsHwgl_.isOpen() ? adsHwgl_.count() : 0; }, QStringLiteral("统计台数"));
+    count->follow(adsHwgl_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cbxTotal);
@@ -164,6 +167,7 @@ TckmxFrm::TckmxFrm(db::Connection& conn, QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(&adsHwgl_, &data::DataSet::resetDone, this, &TckmxFrm::enablePanel);
     connect(&adsHwgl_, &data::DataSet::rowRemoved, this, &TckmxFrm::enablePanel);
+    connect(&adsHwgl_, &data::DataSet::rowsAdded, this, &TckmxFrm::enablePanel);
     enablePanel();
 }
 
@@ -263,5 +267,8 @@ void TckmxFrm::btnPrintClick() {
 }
 
 void TckmxFrm::btnPrintListClick() {
-    ui::guard([&] { print::printList(*DBGrid1, windowTitle(), this); });
+    ui::guard([&] {
+        adsHwgl_.waitForKeys(); // every row of the list, not those in so far
+        print::printList(*DBGrid1, windowTitle(), this);
+    });
 }

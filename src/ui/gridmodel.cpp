@@ -3,6 +3,9 @@
 #include "core/text.h"
 #include "ui/guard.h"
 
+#include <QColor>
+#include <QFont>
+
 namespace ui {
 
 GridModel::GridModel(data::DataSet& list, std::vector<Column> columns, QObject* parent)
@@ -21,6 +24,13 @@ GridModel::GridModel(data::DataSet& list, std::vector<Column> columns, QObject* 
     });
     connect(&list_, &data::DataSet::aboutToInsertRow, this, [this](int r) { beginInsertRows({}, r, r); });
     connect(&list_, &data::DataSet::rowInserted, this, [this](int) {
+        rows_ = list_.count();
+        endInsertRows();
+    });
+    // A paged list's rows come at its end as its keys arrive.
+    connect(&list_, &data::DataSet::aboutToAddRows, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&list_, &data::DataSet::rowsAdded, this, [this] {
         rows_ = list_.count();
         endInsertRows();
     });
@@ -55,12 +65,31 @@ void GridModel::resolveFields() {
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || !alive_)
         return {};
+    // A paged list reads its rows as they are painted: a read that fails (the
+    // server gone) leaves the cell empty, and the next command says why.
+    try {
+        return cell(index, role);
+    } catch (const std::exception& e) {
+        qWarning("row %d not read: %s", index.row(), e.what());
+        return {};
+    }
+}
+
+QVariant GridModel::cell(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return list_.displayText(index.row(), fieldOf(index.column()));
     // The whole text of a cell too narrow to show it.
     if (role == Qt::ToolTipRole) {
         const QString text = list_.displayText(index.row(), fieldOf(index.column()));
         return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    // A row another desk removed since the list read its key: struck out in grey.
+    if (role == Qt::ForegroundRole && list_.isGone(index.row()))
+        return QColor(Qt::gray);
+    if (role == Qt::FontRole && list_.isGone(index.row())) {
+        QFont f;
+        f.setStrikeOut(true);
+        return f;
     }
     return {};
 }

@@ -54,6 +54,7 @@ public:
 
 private:
     void resolveFields();
+    QVariant cell(const QModelIndex& index, int role) const;
 
     data::DataSet& list_;
     std::vector<Column> columns_;

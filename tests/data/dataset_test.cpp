@@ -35,7 +35,7 @@ struct Suppliers {
 
 } // namespace
 
-VELMORA_ON_EACH_ENGINE(DataSets);
+VELMORA_ON_EACH_ENGINE_AND_READING(DataSets);
 
 TEST_P(DataSets, OpensWithFirstRowCurrentAndColumnsOfAnEmptyResult) {
     Suppliers s({"甲", "乙"});

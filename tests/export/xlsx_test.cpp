@@ -178,6 +178,7 @@ TEST(XlsxExport, CancelledLargeExportLeavesNoFile) {
         t.commit();
     }
     g.open();
+    g.list.waitForKeys(); // a paged list reads its keys on a connection that then closes
     const int filesBefore = openFiles();
     bool sawDialog = false;
     // Runs inside the progress dialog's event processing.

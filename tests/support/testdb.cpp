@@ -1,5 +1,6 @@
 #include "support/testdb.h"
 
+#include "data/dataset.h"
 #include "db/postgres.h"
 #include "files/schema.h"
 
@@ -118,6 +119,26 @@ EngineTest::~EngineTest() { engineOfTest() = Engine::Sqlite; }
 void EngineTest::SetUp() {
     if (GetParam() == Engine::Postgres && serverUri().isEmpty())
         GTEST_SKIP() << "no test server: VELMORA_TEST_PG is not set";
+}
+
+ListTest::ListTest() : pagedBefore_(data::DataSet::isPagedByDefault()) {
+    engineOfTest() = std::get<0>(GetParam());
+    data::DataSet::setPagedByDefault(paged());
+}
+
+ListTest::~ListTest() {
+    engineOfTest() = Engine::Sqlite;
+    data::DataSet::setPagedByDefault(pagedBefore_);
+}
+
+void ListTest::SetUp() {
+    if (std::get<0>(GetParam()) == Engine::Postgres && serverUri().isEmpty())
+        GTEST_SKIP() << "no test server: VELMORA_TEST_PG is not set";
+}
+
+std::string listTestName(const ::testing::TestParamInfo<std::tuple<Engine, bool>>& info) {
+    return std::string(std::get<0>(info.param) == Engine::Sqlite ? "sqlite" : "postgres") +
+           (std::get<1>(info.param) ? "_paged" : "_whole");
 }
 
 std::string engineName(const ::testing::TestParamInfo<Engine>& info) {

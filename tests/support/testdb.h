@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 namespace testing_support {
 
@@ -61,6 +62,21 @@ public:
     void SetUp() override;
 };
 
+// Base of the list tests that run on both engines and both ways a list reads
+// its rows: whole, and a page at a time (every list whose statement allows it).
+class ListTest : public ::testing::TestWithParam<std::tuple<Engine, bool>> {
+public:
+    ListTest();
+    ~ListTest() override;
+    void SetUp() override;
+    bool paged() const { return std::get<1>(GetParam()); }
+
+private:
+    bool pagedBefore_;
+};
+
+std::string listTestName(const ::testing::TestParamInfo<std::tuple<Engine, bool>>& info);
+
 // Takes away what version 6 added (the stock-takes and the operator's right
 // of 盘点), as an older database is made in the upgrade tests; and what came
 // later (dropStockCounts), which such a database cannot have either.
@@ -83,3 +99,13 @@ inline void PrintTo(Engine e, std::ostream* os) { *os << (e == Engine::Sqlite ? 
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// Declares a test suite whose TEST_P tests run on each engine with lists read
+// whole and paged.
+#define VELMORA_ON_EACH_ENGINE_AND_READING(Suite)                                                                      \
+    class Suite : public testing_support::ListTest {};                                                                 \
+    INSTANTIATE_TEST_SUITE_P(                                                                                          \
+        , Suite,                                                                                                       \
+        ::testing::Combine(::testing::Values(testing_support::Engine::Sqlite, testing_support::Engine::Postgres),      \
+                           ::testing::Bool()),                                                                         \
+        testing_support::listTestName)

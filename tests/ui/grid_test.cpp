@@ -40,7 +40,7 @@ struct Categories {
 } // namespace
 
 VELMORA_ON_EACH_ENGINE(GridModel);
-VELMORA_ON_EACH_ENGINE(DataGrid);
+VELMORA_ON_EACH_ENGINE_AND_READING(DataGrid);
 
 TEST_P(GridModel, PassesTheModelTesterThroughEditsInsertsAndDeletes) {
     Categories c({"笔记本", "台式机"});

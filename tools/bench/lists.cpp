@@ -42,6 +42,22 @@ BENCH_CASE("dataset-open") {
     return "rows=" + std::to_string(list.count()) + " last=" + lastModel.toStdString();
 }
 
+// The same list paged: opened, moved to the last row (every key in, the last
+// page read). Its memory is the keys as runs and the pages kept.
+BENCH_CASE("dataset-open-paged") {
+    auto c = files::schema::openDatabase(ctx.goodsFile());
+    data::DataSet list(*c);
+    list.setSql(QStringLiteral("select * from hwgl order by hwid"));
+    list.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    list.setPaged(true);
+    timer.start();
+    list.open();
+    list.last();
+    const QString lastModel = list.value(QStringLiteral("hwmc")).toString();
+    timer.stop();
+    return "rows=" + std::to_string(list.count()) + " last=" + lastModel.toStdString();
+}
+
 // The same list in a grid: shown, then scrolled to the end and back, painting each time.
 BENCH_CASE("grid-1M-scroll") {
     auto c = files::schema::openDatabase(ctx.goodsFile());

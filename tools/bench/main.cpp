@@ -185,6 +185,7 @@ struct LimitTarget {
 };
 constexpr RatioTarget kRatios[] = {
     {"dataset-open", "raw-step", 1.15},
+    {"goods-list-all-keys", "raw-step-keys", 1.5},
     {"export-100k", "export-bare-100k", 1.2},
     {"goods-export-100k", "export-bare-100k", 1.2},
     {"storesales-export-10k", "storesales-export-bare-10k", 1.3},
@@ -196,6 +197,8 @@ constexpr RatioTarget kRatios[] = {
 // clang-format off
 constexpr LimitTarget kLimits[] = {
     {"dataset-open", "peak_mb", 150},
+    {"dataset-open-paged", "peak_mb", 150},
+    {"goods-list-first-screen", "ms", 150},
     {"startup", "ms", 300},
     {"stockin-100k-window", "ms", 1000},
     {"storesales-issue-1M", "mean_ms", 2},

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPixmap>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -63,6 +65,61 @@ BENCH_CASE("goods-list-1M") {
     return openList(ctx, timer, q);
 }
 
+// The goods list of every unit until its first screen is drawn: the window
+// shown and its grid painted, the keys still coming.
+BENCH_CASE("goods-list-first-screen") {
+    auto c = files::schema::openDatabase(ctx.goodsFile());
+    queries::GoodsQuery q;
+    q.model = QStringLiteral("XH-"); // every unit
+    timer.start();
+    TckmxFrm w(*c);
+    w.sqlWhere = queries::goodsCriteria(q);
+    w.resize(1366, 768);
+    w.show();
+    QApplication::processEvents();
+    auto* grid = w.findChild<QWidget*>(QStringLiteral("DBGrid1"));
+    const QPixmap drawn = grid->grab();
+    timer.stop();
+    return "rows_so_far=" + std::to_string(w.units().count()) + " all_keys=" + std::to_string(w.units().hasAllKeys()) +
+           " drawn=" + std::to_string(!drawn.isNull()) + " file_rows=" + std::to_string(ctx.rows);
+}
+
+// The same list until its count is exact: every key in, the window answering between slices.
+BENCH_CASE("goods-list-all-keys") {
+    auto c = files::schema::openDatabase(ctx.goodsFile());
+    queries::GoodsQuery q;
+    q.model = QStringLiteral("XH-");
+    timer.start();
+    TckmxFrm w(*c);
+    w.sqlWhere = queries::goodsCriteria(q);
+    w.show();
+    int spins = 0;
+    while (!w.units().hasAllKeys()) {
+        QApplication::processEvents();
+        ++spins;
+    }
+    timer.stop();
+    return "rows=" + std::to_string(w.units().count()) + " event_loop_turns=" + std::to_string(spins);
+}
+
+// The bare engine loop over the keys alone of that list's statement.
+BENCH_CASE("raw-step-keys") {
+    auto c = files::schema::openDatabase(ctx.goodsFile());
+    queries::GoodsQuery q;
+    q.model = QStringLiteral("XH-");
+    const data::Criteria criteria = queries::goodsCriteria(q);
+    timer.start();
+    auto st = c->prepare(QStringLiteral("select hwid from hwgl") + criteria.where() + QStringLiteral(" order by hwid"));
+    st->bindAll(criteria.params());
+    qint64 rows = 0, sum = 0;
+    while (st->step()) {
+        ++rows;
+        sum += st->int64(0);
+    }
+    timer.stop();
+    return "rows=" + std::to_string(rows) + " check=" + std::to_string(sum % 1000);
+}
+
 BENCH_CASE("goods-list-in-stock") {
     queries::GoodsQuery q;
     q.state = QStringLiteral("入");
@@ -81,11 +138,13 @@ BENCH_CASE("goods-query-bill") {
     return openList(ctx, timer, q);
 }
 
-// Stock-in days of the shared file's first 70 days: about 100,000 units.
+// Stock-in days of the shared file's first days: about 100,000 units (70
+// days of a million units, 7 of ten million).
 BENCH_CASE("goods-export-100k") {
     auto c = files::schema::openDatabase(ctx.goodsFile());
     queries::GoodsQuery q;
-    q.stockIn = queries::DayRange{QDate(2025, 1, 1), QDate(2025, 1, 1).addDays(69)};
+    const int days = std::max(1, static_cast<int>(70LL * 1000000 / std::max(1, ctx.rows)));
+    q.stockIn = queries::DayRange{QDate(2025, 1, 1), QDate(2025, 1, 1).addDays(days - 1)};
     TckmxFrm w(*c);
     w.sqlWhere = queries::goodsCriteria(q);
     w.show();

@@ -48,6 +48,14 @@ static std::string summaryCase(bench::Context& ctx, bench::Timer& timer) {
                                " in_stock=" + std::to_string(w.model().summary().totals.inStock);
 
     std::string out = opened + figure("again_ms", timed([&] { w.btnRefreshClick(); }));
+    // Narrowed to a supplier on the period it opened with, and back.
+    auto* supplier = w.findChild<QComboBox*>(QStringLiteral("cmbJhname"));
+    out += figure("supplier_now_ms", timed([&] {
+                      supplier->setCurrentIndex(2);
+                      w.btnRefreshClick();
+                  }));
+    supplier->setCurrentIndex(0);
+    w.btnRefreshClick();
     // March 2025: the bench file receives and issues units on every day of it.
     w.findChild<QDateEdit*>(QStringLiteral("dtpStart"))->setDate(QDate(2025, 3, 1));
     w.findChild<QDateEdit*>(QStringLiteral("dtpEnd"))->setDate(QDate(2025, 3, 31));
@@ -59,7 +67,6 @@ static std::string summaryCase(bench::Context& ctx, bench::Timer& timer) {
                       w.btnRefreshClick();
                   }));
     category->setCurrentIndex(0);
-    auto* supplier = w.findChild<QComboBox*>(QStringLiteral("cmbJhname"));
     out += figure("supplier_ms", timed([&] {
                       supplier->setCurrentIndex(2);
                       w.btnRefreshClick();
