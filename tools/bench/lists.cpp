@@ -29,11 +29,15 @@ BENCH_CASE("raw-step") {
     return "rows=" + std::to_string(rows) + " check=" + std::to_string(sum % 1000);
 }
 
-BENCH_CASE("dataset-open") {
+namespace {
+
+// Every unit in a list: opened and moved to the last row.
+std::string openWholeList(bench::Context& ctx, bench::Timer& timer, bool paged) {
     auto c = files::schema::openDatabase(ctx.goodsFile());
     data::DataSet list(*c);
     list.setSql(QStringLiteral("select * from hwgl order by hwid"));
     list.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
+    list.setPaged(paged);
     timer.start();
     list.open();
     list.last();
@@ -42,21 +46,13 @@ BENCH_CASE("dataset-open") {
     return "rows=" + std::to_string(list.count()) + " last=" + lastModel.toStdString();
 }
 
-// The same list paged: opened, moved to the last row (every key in, the last
-// page read). Its memory is the keys as runs and the pages kept.
-BENCH_CASE("dataset-open-paged") {
-    auto c = files::schema::openDatabase(ctx.goodsFile());
-    data::DataSet list(*c);
-    list.setSql(QStringLiteral("select * from hwgl order by hwid"));
-    list.setTable(QStringLiteral("hwgl"), QStringLiteral("hwid"));
-    list.setPaged(true);
-    timer.start();
-    list.open();
-    list.last();
-    const QString lastModel = list.value(QStringLiteral("hwmc")).toString();
-    timer.stop();
-    return "rows=" + std::to_string(list.count()) + " last=" + lastModel.toStdString();
-}
+} // namespace
+
+BENCH_CASE("dataset-open") { return openWholeList(ctx, timer, false); }
+
+// The same list paged: every key in, the last page read. Its memory is the
+// keys as runs and the pages kept.
+BENCH_CASE("dataset-open-paged") { return openWholeList(ctx, timer, true); }
 
 // The same list in a grid: shown, then scrolled to the end and back, painting each time.
 BENCH_CASE("grid-1M-scroll") {
