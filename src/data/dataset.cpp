@@ -37,8 +37,7 @@ bool& pagedByDefault() {
 } // namespace
 
 DataSet::DataSet(db::Connection& conn, QObject* parent)
-    : QObject(parent), conn_(conn), writer_(conn), pagedWanted_(pagedByDefault()) {
-}
+    : QObject(parent), conn_(conn), writer_(conn), pagedWanted_(pagedByDefault()) {}
 
 void DataSet::setPaged(bool on, const Paging& paging) {
     pagedWanted_ = on;

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace data {
 
 // A command refused by the list itself (not by the database).

@@ -3,15 +3,15 @@
 #include "data/rowstore.h"
 
 #include <QElapsedTimer>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
-#include <cstring>
 #include <unordered_set>
 
 namespace data {
@@ -97,8 +97,8 @@ class KeyReader {
 public:
     KeyReader(std::function<std::unique_ptr<db::Connection>()> open, QString sql, db::Params params, qint64 lastKey,
               const Paging& paging, std::function<void()> arrived)
-        : open_(std::move(open)), sql_(std::move(sql)), params_(std::move(params)), lastKey_(lastKey),
-          paging_(paging), arrived_now_(std::move(arrived)), thread_([this] { run(); }) {}
+        : open_(std::move(open)), sql_(std::move(sql)), params_(std::move(params)), lastKey_(lastKey), paging_(paging),
+          arrived_now_(std::move(arrived)), thread_([this] { run(); }) {}
     ~KeyReader() {
         {
             std::lock_guard lock(m_);
@@ -177,8 +177,9 @@ private:
             interrupt_ = nullptr;
             failed = !stop_;
             if (failed)
-                qWarning("keys of a list read on their own connection stopped: %s; the list's connection reads the rest",
-                         e.what());
+                qWarning(
+                    "keys of a list read on their own connection stopped: %s; the list's connection reads the rest",
+                    e.what());
         }
         finish(keys, failed);
     }
@@ -243,7 +244,8 @@ void PagedRows::begin(int keyField, std::function<void()> arrived) {
     }
     lastKey_ = last.toInt();
     if (auto open = conn_.reopener())
-        reader_ = std::make_unique<KeyReader>(std::move(open), keySql(), params_, lastKey_, paging_, std::move(arrived));
+        reader_ =
+            std::make_unique<KeyReader>(std::move(open), keySql(), params_, lastKey_, paging_, std::move(arrived));
     else
         readRest(std::numeric_limits<qint64>::min());
 }

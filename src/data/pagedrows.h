@@ -21,7 +21,8 @@
 //   list. Where no second connection can be had (a database in memory, a
 //   server that refuses one more), or the pass fails on the way, the list's
 //   own connection reads the keys not yet in at once.
-// - Opening waits for the first screen of keys and reads its page at once. Further rows are read a page at a time as they are asked
+// - Opening waits for the first screen of keys and reads its page at once. Further rows are read a page at a time as
+// they are asked
 //   for (the grid asks for the rows it paints), by their keys; a bounded
 //   number of pages is kept, the least recently used one going first. A key
 //   whose row is no longer in the table reads as gone: its key and nothing

@@ -243,10 +243,11 @@ Summary stockSummary(db::Connection& conn, const SummaryQuery& query) {
     keptCounts(conn, query, models, lines);
     // The movements through the date indexes. A line met here first (a unit
     // stocked in by another desk a moment ago) simply starts at 0 in stock.
-    byModel(conn, QStringLiteral("count(*)"), {}, criteriaFor(conn, byModelOnly, Figure::Received, Reading::IndexOnly), models, lines,
-            [](ModelLine& l, db::Statement& st) { l.received += st.value(2).toInt(); });
-    byModel(conn, QStringLiteral("count(*), ") + storeCount(), {}, criteriaFor(conn, byModelOnly, Figure::Issued, Reading::IndexOnly),
-            models, lines, [](ModelLine& l, db::Statement& st) {
+    byModel(conn, QStringLiteral("count(*)"), {}, criteriaFor(conn, byModelOnly, Figure::Received, Reading::IndexOnly),
+            models, lines, [](ModelLine& l, db::Statement& st) { l.received += st.value(2).toInt(); });
+    byModel(conn, QStringLiteral("count(*), ") + storeCount(), {},
+            criteriaFor(conn, byModelOnly, Figure::Issued, Reading::IndexOnly), models, lines,
+            [](ModelLine& l, db::Statement& st) {
                 const qint64 stores = st.value(3).toInt();
                 l.inStores += stores;
                 l.toDealers += st.value(2).toInt() - stores;

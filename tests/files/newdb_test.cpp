@@ -282,7 +282,8 @@ TEST(Newdb, RestoreBringsAnOlderCopyUpToDateAndKeepsAFileThatIsNoDatabase) {
     }
     const Result r = newdb(dir, {"--restore", "old.mdb", "ck.mdb"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("备份已从版本 3 升级到版本 %1\n").arg(files::schema::kSchemaVersion))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("备份已从版本 3 升级到版本 %1\n").arg(files::schema::kSchemaVersion)))
+        << r.out.toStdString();
     const QStringList kept = QDir(dir.path()).entryList({"ck-before-restore-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(QFileInfo(dir.filePath(kept[0])).size(), 4096);

@@ -7,8 +7,8 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QCoreApplication>
-#include <QThread>
 #include <QFont>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
