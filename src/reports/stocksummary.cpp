@@ -55,36 +55,24 @@ private:
     std::vector<ModelLine> lines_;
 };
 
-// How the units of a figure's days are read.
-enum class Reading {
-    // From the date index alone: it carries every column the counts by model
-    // use. The supplier is compared there too ("+" keeps the engine from
-    // reading the supplier's units through their own index instead).
-    IndexOnly,
-    // Found through the date index and read in the order of the file.
-    Units,
-};
-
-// The goods query's conditions for a figure.
-data::Criteria criteriaFor(db::Connection& conn, const SummaryQuery& query, Figure figure, Reading reading) {
+// The goods query's conditions for a figure. The days are read from the date
+// index alone: it carries every column the counts by model and day use. The
+// supplier is compared there too ("+" keeps the engine from reading the
+// supplier's units through their own index instead).
+data::Criteria criteriaFor(const SummaryQuery& query, Figure figure) {
     queries::GoodsQuery q = goodsQueryFor(query, figure);
     std::optional<DayRange>& range = figure == Figure::Received ? q.stockIn : q.issue;
+    if (!range)
+        return queries::goodsCriteria(q);
     data::Criteria days;
-    if (range)
-        days.days(figure == Figure::Received ? QStringLiteral("rkrq") : QStringLiteral("ckrq"), *range);
+    days.days(figure == Figure::Received ? QStringLiteral("rkrq") : QStringLiteral("ckrq"), *range);
     range.reset();
-    const bool indexOnly = reading == Reading::IndexOnly && !days.isEmpty();
     const QString supplier = data::searchText(QStringLiteral("进货单位"), q.supplier);
-    if (indexOnly)
-        q.supplier.clear();
+    q.supplier.clear();
     data::Criteria c = queries::goodsCriteria(q);
-    if (indexOnly) {
-        c.add(days.conjunction(), days.params());
-        if (!supplier.isEmpty())
-            c.add(QStringLiteral("+jhid in (select jhid from jhdw where dwmc = ?)"), {supplier});
-    } else if (!days.isEmpty()) {
-        c.add(conn.inStoredOrder(QStringLiteral("hwgl"), QStringLiteral("hwid"), days.conjunction()), days.params());
-    }
+    c.add(days.conjunction(), days.params());
+    if (!supplier.isEmpty())
+        c.add(QStringLiteral("+jhid in (select jhid from jhdw where dwmc = ?)"), {supplier});
     return c;
 }
 
@@ -226,14 +214,6 @@ void lastCounts(db::Connection& conn, std::vector<ModelLine>& lines) {
     }
 }
 
-// The units of one line: the same code, letter case aside, or no code at all.
-void addLine(data::Criteria& c, const ModelLine& line) {
-    if (line.key.isEmpty())
-        c.add(QStringLiteral("hwmc is null or hwmc = ?"), {QString()});
-    else
-        c.add(QStringLiteral("hwmc = ?"), {line.xh});
-}
-
 } // namespace
 
 Summary stockSummary(db::Connection& conn, const SummaryQuery& query) {
@@ -243,11 +223,10 @@ Summary stockSummary(db::Connection& conn, const SummaryQuery& query) {
     keptCounts(conn, query, models, lines);
     // The movements through the date indexes. A line met here first (a unit
     // stocked in by another desk a moment ago) simply starts at 0 in stock.
-    byModel(conn, QStringLiteral("count(*)"), {}, criteriaFor(conn, byModelOnly, Figure::Received, Reading::IndexOnly),
-            models, lines, [](ModelLine& l, db::Statement& st) { l.received += st.value(2).toInt(); });
-    byModel(conn, QStringLiteral("count(*), ") + storeCount(), {},
-            criteriaFor(conn, byModelOnly, Figure::Issued, Reading::IndexOnly), models, lines,
-            [](ModelLine& l, db::Statement& st) {
+    byModel(conn, QStringLiteral("count(*)"), {}, criteriaFor(byModelOnly, Figure::Received), models, lines,
+            [](ModelLine& l, db::Statement& st) { l.received += st.value(2).toInt(); });
+    byModel(conn, QStringLiteral("count(*), ") + storeCount(), {}, criteriaFor(byModelOnly, Figure::Issued), models,
+            lines, [](ModelLine& l, db::Statement& st) {
                 const qint64 stores = st.value(3).toInt();
                 l.inStores += stores;
                 l.toDealers += st.value(2).toInt() - stores;
@@ -273,13 +252,18 @@ Summary stockSummary(db::Connection& conn, const SummaryQuery& query) {
 
 std::vector<DayFigures> dailyMovement(db::Connection& conn, const SummaryQuery& query, const ModelLine& line) {
     std::map<QDate, DayFigures> days;
+    const QString model = conn.groupingKey(QStringLiteral("hwmc"));
     const auto byDay = [&](const QString& column, const QString& counts, Figure figure, auto take) {
         // A model's line is shown only when the model is in the category.
-        data::Criteria c = criteriaFor(conn, line.key.isEmpty() ? query : anyCategory(query), figure, Reading::Units);
-        addLine(c, line);
-        auto st = conn.prepare(QStringLiteral("select %1, %2 from hwgl%3 group by %1").arg(column, counts, c.where()));
+        const data::Criteria c = criteriaFor(line.key.isEmpty() ? query : anyCategory(query), figure);
+        // Every model's days, from the date index alone; the line's are kept:
+        // its code letter case aside, or no code at all.
+        auto st = conn.prepare(QStringLiteral("select %1, lower(%2), %3 from hwgl%4 group by %1, %2")
+                                   .arg(column, model, counts, c.where()));
         st->bindAll(c.params());
         while (st->step()) {
+            if (st->value(1).toString() != line.key)
+                continue;
             // A date typed by hand may carry a time of day: it counts on its day.
             const QDate d = st->value(0).toDateTime().date();
             DayFigures& f = days[d];
@@ -288,12 +272,12 @@ std::vector<DayFigures> dailyMovement(db::Connection& conn, const SummaryQuery& 
         }
     };
     byDay(QStringLiteral("rkrq"), QStringLiteral("count(*)"), Figure::Received,
-          [](DayFigures& f, db::Statement& st) { f.received += st.value(1).toInt(); });
+          [](DayFigures& f, db::Statement& st) { f.received += st.value(2).toInt(); });
     byDay(QStringLiteral("ckrq"), QStringLiteral("count(*), ") + storeCount(), Figure::Issued,
           [](DayFigures& f, db::Statement& st) {
-              const qint64 stores = st.value(2).toInt();
+              const qint64 stores = st.value(3).toInt();
               f.inStores += stores;
-              f.toDealers += st.value(1).toInt() - stores;
+              f.toDealers += st.value(2).toInt() - stores;
           });
     std::vector<DayFigures> out;
     out.reserve(days.size());
