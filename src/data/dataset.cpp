@@ -6,7 +6,6 @@
 #include "data/tablewriter.h"
 #include "db/dates.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtGlobal>
 

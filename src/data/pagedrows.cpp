@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -356,33 +355,37 @@ void PagedRows::readPage(qint64 pos) {
     // reading the whole table.
     const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
     const bool range = *high - *low < 8 * static_cast<qint64>(keys.size());
-    // The two statements of a whole page are made once and used again.
-    const auto statement = [&](std::unique_ptr<db::Statement>& kept, int marks) -> db::Statement& {
-        if (kept && (marks == paging_.pageRows || range)) {
+    // A range, and the keys of a whole page, are asked by statements made
+    // once and used again; a shorter list of keys by one of its own.
+    const QString select = QStringLiteral("select * from %1 where %2 order by %3");
+    std::unique_ptr<db::Statement> own;
+    const auto reused = [&](std::unique_ptr<db::Statement>& kept, const QString& condition) -> db::Statement& {
+        if (kept)
             kept->reset();
-            return *kept;
-        }
-        QStringList list;
-        for (int i = 0; i < marks; ++i)
-            list << QStringLiteral("?");
-        const QString condition = range ? QStringLiteral("%1 between ? and ?").arg(key_)
-                                        : QStringLiteral("%1 in (%2)").arg(key_, list.join(QLatin1Char(',')));
-        auto made = conn_.prepare(QStringLiteral("select * from %1 where %2 order by %3").arg(table_, condition, key_));
-        if (range || marks == paging_.pageRows) {
-            kept = std::move(made);
-            return *kept;
-        }
-        oneOff_ = std::move(made);
-        return *oneOff_;
+        else
+            kept = conn_.prepare(select.arg(table_, condition, key_));
+        return *kept;
     };
     db::Params params;
+    db::Statement* chosen;
     if (range) {
         params = {*low, *high};
+        chosen = &reused(byRange_, QStringLiteral("%1 between ? and ?").arg(key_));
     } else {
-        for (qint64 k : keys)
+        QStringList marks;
+        for (qint64 k : keys) {
             params.emplace_back(k);
+            marks << QStringLiteral("?");
+        }
+        const QString condition = QStringLiteral("%1 in (%2)").arg(key_, marks.join(QLatin1Char(',')));
+        if (static_cast<int>(keys.size()) == paging_.pageRows) {
+            chosen = &reused(byKeys_, condition);
+        } else {
+            own = conn_.prepare(select.arg(table_, condition, key_));
+            chosen = own.get();
+        }
     }
-    db::Statement& st = range ? statement(byRange_, 2) : statement(byKeys_, static_cast<int>(keys.size()));
+    db::Statement& st = *chosen;
     st.bindAll(params);
     const int n = st.columnCount();
     const std::unordered_set<qint64> wanted(keys.begin(), keys.end());
@@ -404,7 +407,7 @@ void PagedRows::readPage(qint64 pos) {
         }
     }
     st.reset();
-    oneOff_.reset();
+    own.reset();
 
     // Made room for before it is kept: the page read stays.
     while (!pages_.empty() && static_cast<int>(pages_.size()) >= paging_.pagesKept) {

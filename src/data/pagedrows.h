@@ -159,7 +159,7 @@ private:
     qint64 lastKey_ = 0; // the greatest key at the opening
     bool complete_ = false;
     std::unique_ptr<KeyReader> reader_;
-    std::unique_ptr<db::Statement> byRange_, byKeys_, oneOff_; // a page's statements
+    std::unique_ptr<db::Statement> byRange_, byKeys_; // a page's statements, made once
     qint64 lastPos_ = -1;
     const char* lastRow_ = nullptr; // the row at lastPos_
     std::unordered_map<quint64, Page> pages_;
